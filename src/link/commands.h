@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "link/link.h"
+
+namespace tessaron::link {
+
+// Command codes of the keyboard.
+enum Command : uint8_t {
+  kCmdBeginAccess = 0x01,
+  kCmdEndAccess = 0x02,
+  kCmdReadDeviceBlock = 0x03,
+  kCmdWriteDeviceBlock = 0x04,
+  kCmdReadSettings = 0x05,
+  kCmdWriteSettings = 0x06,
+  kCmdReadKeyBlock = 0x07,
+  kCmdWriteKeyBlock = 0x08,
+  kCmdReadMacroArea = 0x09,
+  kCmdWriteMacroArea = 0x0A,
+  kCmdReadDefaultKeyBlock = 0x0F,
+  kCmdReadKeyColours = 0x10,
+  kCmdWriteKeyColours = 0x11,
+  kCmdEnterBootMode = 0xEE,
+};
+
+// Sizes and positions of the keyboard's memories.
+inline constexpr size_t kDeviceBlockSize = 44;
+inline constexpr size_t kDeviceBlockActiveProfile = 10;
+inline constexpr size_t kDeviceBlockMacroCapacity = 11;  // units of 128 bytes
+inline constexpr size_t kDeviceBlockEffects = 12;        // 32 effect ids
+inline constexpr size_t kMacroCapacityUnit = 128;
+inline constexpr size_t kKeyBlockSize = 378;
+inline constexpr int kKeyBlockCount = 3;
+inline constexpr size_t kSettingsSize = 512;
+inline constexpr size_t kKeyColourSlot = 512;  // per profile
+inline constexpr int kKeyColourProfiles = 4;
+
+// Every request the program sends. Each returns the first failure unchanged (kNoDevice,
+// kSendRefused, kNoReply, kBusy, kRefused, kBadBlock) or kOk; reads copy only on kOk (a chunked
+// read keeps the chunks copied before a failure). None retries above the transaction, none shows
+// anything.
+class CommandSet {
+ public:
+  static constexpr Millis kEndAccessDelay{10};
+
+  explicit CommandSet(Link& link) : m_link(link) {}
+
+  int BeginAccess();
+  int EndAccess();  // sleeps 10 ms before it sends
+  int ReadDeviceBlock(uint8_t* destination);        // 44 bytes
+  int WriteDeviceBlock(const uint8_t* block);       // 44 bytes
+  int ReadSettings(uint8_t* destination, int length, uint16_t offset);  // copies 56 bytes
+  int WriteSettings(const uint8_t* data, int length, uint16_t offset);
+  int ReadKeyBlock(uint8_t* destination, int block);     // 378 bytes
+  int WriteKeyBlock(const uint8_t* data, int block);     // 378 bytes
+  int ReadMacroArea(uint8_t* destination, size_t size);
+  int WriteMacroArea(const uint8_t* data, size_t size);
+  int ReadDefaultKeyBlock(uint8_t* destination);         // 378 bytes
+  // Colours of keys from first_key on, in the slot of the given profile (0..3).
+  int ReadKeyColours(uint8_t* destination, int length, int first_key, int profile);  // copies 56
+  int WriteKeyColours(const uint8_t* data, int length, int first_key, int profile);
+  // Sent once without waiting and without checksum; the transport's send result (1 = sent).
+  int EnterBootMode();
+
+  // Called after every report exchanged, for progress indications of long transfers.
+  void SetReportObserver(std::function<void()> observer) { m_observer = std::move(observer); }
+
+  Link& link() { return m_link; }
+
+ private:
+  Link& m_link;
+  std::function<void()> m_observer;
+
+  // One transaction and the status mapping; the reply is copied to *reply on kOk.
+  int Exchange(const Report& request, Report* reply);
+  int Chunked(uint8_t command, uint32_t base, uint8_t* read_to, const uint8_t* write_from,
+              size_t size);
+};
+
+}  // namespace tessaron::link

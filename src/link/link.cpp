@@ -1,0 +1,112 @@
+#include "link/link.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/result.h"
+#include "base/trace.h"
+
+namespace tessaron::link {
+
+Link::Link(Transport& transport, Clock& clock) : m_transport(transport), m_clock(clock) {
+  m_transport.SetSink(this);
+}
+
+Link::~Link() { m_transport.SetSink(nullptr); }
+
+void Link::ClearAwaiting() {
+  std::lock_guard lock(m_slotMutex);
+  m_awaiting = false;
+  m_replyBuffer = nullptr;
+  m_replyCapacity = 0;
+}
+
+int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
+                   size_t* received) {
+  std::lock_guard serialised(m_transactionMutex);
+  if (received != nullptr) *received = 0;
+  if (m_transport.DeviceCount() <= 0) {
+    ClearAwaiting();
+    return kNoDevice;
+  }
+  const Report report = NormalizeReport(request, request_size);
+  int attempts = 0;
+  for (;;) {
+    bool stale;
+    {
+      std::lock_guard lock(m_slotMutex);
+      stale = m_awaiting;
+    }
+    if (stale) {
+      m_clock.SleepFor(kStaleWait);
+      ClearAwaiting();
+    }
+    {
+      std::lock_guard lock(m_slotMutex);
+      m_replyBuffer = reply;
+      m_replyCapacity = capacity;
+      m_replyLength = 0;
+      m_replyEvent.Reset();
+      m_awaiting = true;
+    }
+    TraceReport("out", report.data(), report.size());
+    if (m_transport.WriteOne(report.data()) <= 0) {
+      ClearAwaiting();
+      return kSendRefused;
+    }
+    const Clock::WaitResult waited = m_clock.Wait(m_replyEvent, kReplyTimeout);
+    if (waited == Clock::WaitResult::kFailed) {
+      ClearAwaiting();
+      return kNoDevice;
+    }
+    size_t length = 0;
+    if (waited == Clock::WaitResult::kSignalled) {
+      std::lock_guard lock(m_slotMutex);
+      length = m_replyLength;
+    }
+    ClearAwaiting();
+    const bool answered = waited == Clock::WaitResult::kSignalled &&
+                          length > field::kCommand && reply[field::kCommand] == report[field::kCommand];
+    const bool busy = answered && length > field::kStatus &&
+                      (reply[field::kStatus] == kStatusBusy || reply[field::kStatus] == kStatusRefused);
+    if (answered && !busy) {
+      if (received != nullptr) *received = length;
+      return kOk;
+    }
+    if (++attempts >= kAttempts) {
+      if (!busy) return kNoReply;
+      // The caller maps the status of this last reply.
+      if (received != nullptr) *received = length;
+      return kOk;
+    }
+    m_clock.SleepFor(kRetryPause);
+  }
+}
+
+int Link::SendWithoutReply(const uint8_t* request, size_t request_size) {
+  std::lock_guard serialised(m_transactionMutex);
+  const Report report = NormalizeReport(request, request_size);
+  TraceReport("out", report.data(), report.size());
+  return m_transport.WriteOne(report.data());
+}
+
+void Link::OnControlReport(const uint8_t* data, size_t size) {
+  TraceReport("in", data, size);
+  std::lock_guard lock(m_slotMutex);
+  if (!m_awaiting || m_replyBuffer == nullptr) return;  // nobody waits: dropped
+  m_replyLength = std::min(size, m_replyCapacity);
+  std::memcpy(m_replyBuffer, data, m_replyLength);
+  // One reply per wait: a second report cannot overwrite the buffer while it is being read.
+  m_awaiting = false;
+  m_replyEvent.Set();
+}
+
+void Link::OnConsumerCode(uint16_t code) {
+  if (LinkListener* listener = m_listener.load()) listener->OnConsumerCode(code);
+}
+
+void Link::OnDeviceCountChanged(uint32_t count) {
+  if (LinkListener* listener = m_listener.load()) listener->OnDeviceCountChanged(count);
+}
+
+}  // namespace tessaron::link
