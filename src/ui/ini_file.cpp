@@ -1,0 +1,125 @@
+#include "ui/ini_file.h"
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION  // the templates are instantiated here, nowhere else
+#include <SimpleIni.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "base/atomic_file.h"
+
+namespace tessaron::ui {
+
+struct IniFile::Parsed {
+  CSimpleIniA ini{/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false};
+  bool exists = false;
+  std::filesystem::file_time_type time{};
+  uintmax_t size = 0;
+};
+
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string CutUtf8(std::string_view text, size_t max_chars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80) {  // start of a character
+      if (chars == max_chars) return std::string(text.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(text);
+}
+
+IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path)) {}
+
+IniFile::~IniFile() = default;
+
+void IniFile::Refresh() const {
+  std::error_code error;
+  const bool exists = std::filesystem::is_regular_file(m_path, error);
+  const auto time = exists ? std::filesystem::last_write_time(m_path, error)
+                           : std::filesystem::file_time_type{};
+  const uintmax_t size = exists ? std::filesystem::file_size(m_path, error) : 0;
+  if (m_parsed && m_parsed->exists == exists && m_parsed->time == time && m_parsed->size == size) {
+    return;
+  }
+  auto parsed = std::make_unique<Parsed>();
+  parsed->exists = exists;
+  parsed->time = time;
+  parsed->size = size;
+  if (exists) {
+    bool ok = false;
+    const std::string data = ReadWhole(m_path, &ok);
+    if (ok) parsed->ini.LoadData(data);
+  }
+  m_parsed = std::move(parsed);
+}
+
+const char* IniFile::Lookup(std::string_view section, std::string_view key) const {
+  Refresh();
+  return m_parsed->ini.GetValue(std::string(section).c_str(), std::string(key).c_str(), nullptr);
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key,
+                               std::string_view default_value, size_t buffer) const {
+  std::lock_guard lock(m_mutex);
+  const char* value = Lookup(section, key);
+  const size_t max_chars = buffer > 0 ? buffer - 1 : 0;
+  return CutUtf8(value != nullptr ? std::string_view(value) : default_value, max_chars);
+}
+
+int IniFile::GetInt(std::string_view section, std::string_view key, int default_value) const {
+  std::lock_guard lock(m_mutex);
+  const char* value = Lookup(section, key);
+  if (value == nullptr) return default_value;
+  const char* p = value;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  long long number = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)) && number <= INT_MAX; ++p) {
+    number = number * 10 + (*p - '0');
+  }
+  if (number > INT_MAX) number = INT_MAX;
+  return static_cast<int>(negative ? -number : number);
+}
+
+bool IniFile::Has(std::string_view section, std::string_view key) const {
+  std::lock_guard lock(m_mutex);
+  return Lookup(section, key) != nullptr;
+}
+
+bool IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+  std::lock_guard lock(m_mutex);
+  // Start from what is on disk now, so writes through other handles are kept.
+  m_parsed.reset();
+  Refresh();
+  const std::string section_name(section), key_name(key), text(value);
+  if (m_parsed->ini.SetValue(section_name.c_str(), key_name.c_str(), text.c_str()) < 0) {
+    return false;
+  }
+  std::string data;
+  if (m_parsed->ini.Save(data) < 0) return false;
+  const bool written = WriteFileAtomically(m_path, data);
+  m_parsed.reset();  // re-read on next access, also after a failed write
+  return written;
+}
+
+}  // namespace tessaron::ui

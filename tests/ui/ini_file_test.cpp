@@ -1,0 +1,85 @@
+#include "ui/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tessaron::ui {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("ini_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    path = dir / "test.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void Write(const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string ReadBack() {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir, path;
+};
+
+TEST_F(IniFileTest, ProfileStringSemantics) {
+  Write("; a comment\n[TEXT]\nIDS_MAIN_OK=\nIDS_MAIN_Cancel=Annuler\nnumber= -42abc\nword=abc\n"
+        "[Mode]\n1=Vague\n");
+  IniFile ini(path);
+  EXPECT_EQ(ini.GetString("TEXT", "IDS_MAIN_OK", "#Error"), "");   // present and empty
+  EXPECT_EQ(ini.GetString("TEXT", "IDS_MAIN_Apply", "#Error"), "#Error");  // missing
+  EXPECT_EQ(ini.GetString("text", "ids_main_cancel", "#Error"), "Annuler");  // any case
+  EXPECT_EQ(ini.GetString("Nowhere", "x", "d"), "d");
+  EXPECT_EQ(ini.GetInt("TEXT", "number", 5), -42);
+  EXPECT_EQ(ini.GetInt("TEXT", "word", 5), 0);
+  EXPECT_EQ(ini.GetInt("TEXT", "missing", 5), 5);
+  EXPECT_TRUE(ini.Has("MODE", "1"));
+  EXPECT_FALSE(ini.Has("MODE", "2"));
+}
+
+TEST_F(IniFileTest, ValuesAreCutToTheBufferWithoutSplittingCharacters) {
+  std::string long_value(300, 'x');
+  std::string chinese;
+  for (int i = 0; i < 300; ++i) chinese += "\xE4\xB8\xAD";  // one character, three bytes
+  Write("[S]\nlong=" + long_value + "\nzh=" + chinese + "\n");
+  IniFile ini(path);
+  EXPECT_EQ(ini.GetString("S", "long", "").size(), 259u);
+  EXPECT_EQ(ini.GetString("S", "long", "", IniFile::kSkinBuffer).size(), 300u);
+  EXPECT_EQ(ini.GetString("S", "zh", "").size(), 259u * 3);
+  EXPECT_EQ(ini.GetString("S", "zh", "", 4), "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD");
+}
+
+TEST_F(IniFileTest, WritesKeepTheRestAndShowThroughOtherHandles) {
+  Write("; keep me\n[KEYCOLOR]\nDengCheck=0\n[Other]\nx=1\n");
+  IniFile writer(path), reader(path);
+  EXPECT_EQ(reader.GetString("KEYCOLOR", "DengCheck", "0"), "0");
+  ASSERT_TRUE(writer.SetString("keycolor", "DengCheck", "1"));
+  ASSERT_TRUE(writer.SetString("New", "k", "255,0,0,1"));
+  EXPECT_EQ(reader.GetString("KEYCOLOR", "DengCheck", "0"), "1");
+  EXPECT_EQ(reader.GetString("New", "k", ""), "255,0,0,1");
+  const std::string text = ReadBack();
+  EXPECT_NE(text.find("; keep me"), std::string::npos);
+  EXPECT_NE(text.find("x = 1"), std::string::npos);
+}
+
+TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
+  IniFile ini(path);
+  EXPECT_EQ(ini.GetString("PRESENTMODE", "mode", "0"), "0");
+  ASSERT_TRUE(ini.SetString("PRESENTMODE", "mode", "3"));
+  EXPECT_EQ(ini.GetInt("PRESENTMODE", "mode", 0), 3);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(IniFileTest, WriteIntoMissingFolderFailsAndChangesNothing) {
+  IniFile ini(dir / "no" / "such" / "file.ini");
+  EXPECT_FALSE(ini.SetString("S", "k", "v"));
+  EXPECT_EQ(ini.GetString("S", "k", "d"), "d");
+}
+
+}  // namespace
+}  // namespace tessaron::ui
