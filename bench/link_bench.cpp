@@ -51,6 +51,16 @@ void BM_FullMacroAreaWrite1ms(benchmark::State& state) {
 }
 BENCHMARK(BM_FullMacroAreaWrite1ms)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The floor of the write above as this machine delivers it: the same number of 1 ms replies with
+// no protocol at all (a sleep of 1 ms lasts a little longer than 1 ms here).
+void BM_LatencyFloor1ms(benchmark::State& state) {
+  const size_t transactions = (255 * 128 + 55) / 56;
+  for (auto _ : state) {
+    for (size_t i = 0; i < transactions; ++i) SystemClock::Instance().SleepFor(Millis{1});
+  }
+}
+BENCHMARK(BM_LatencyFloor1ms)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
