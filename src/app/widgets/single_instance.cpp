@@ -1,0 +1,90 @@
+#include "app/widgets/single_instance.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalSocket>
+
+namespace tessaron::app {
+
+namespace {
+
+constexpr int kRequestSize = 6;  // u16 message, u32 wparam, little-endian
+constexpr char kAck = 'A';
+
+// The peer of a connected local socket runs as the same user.
+bool SameUserPeer(QLocalSocket* socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  const auto fd = static_cast<int>(socket->socketDescriptor());
+  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+         credentials.uid == ::getuid();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString dir, QString name)
+    : m_dir(std::move(dir)), m_name(std::move(name)) {}
+
+SingleInstance::~SingleInstance() {
+  if (m_server) m_server->close();
+}
+
+QString SingleInstance::socketPath() const { return QDir(m_dir).filePath(m_name + ".sock"); }
+
+bool SingleInstance::Acquire() {
+  QDir().mkpath(m_dir);
+  auto lock = std::make_unique<QLockFile>(QDir(m_dir).filePath(m_name + ".lock"));
+  // A lock left by a crashed instance is stale and taken over.
+  if (!lock->tryLock(0)) return false;
+  m_lock = std::move(lock);
+  QLocalServer::removeServer(socketPath());
+  m_server = std::make_unique<QLocalServer>();
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+  m_server->listen(socketPath());
+  return true;
+}
+
+void SingleInstance::OnNewConnection() {
+  while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    if (!SameUserPeer(socket)) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      if (socket->bytesAvailable() < kRequestSize) return;
+      const QByteArray bytes = socket->read(kRequestSize);
+      const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+      const quint16 message = static_cast<quint16>(b[0] | (b[1] << 8));
+      const quint32 wparam = static_cast<quint32>(b[2]) | (static_cast<quint32>(b[3]) << 8) |
+                             (static_cast<quint32>(b[4]) << 16) | (static_cast<quint32>(b[5]) << 24);
+      emit requestReceived(message, wparam);
+      if (socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(&kAck, 1);
+        socket->flush();
+      }
+    });
+  }
+}
+
+bool SingleInstance::Deliver(uint16_t message, uint32_t wparam, int timeout_ms) const {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath());
+  if (!socket.waitForConnected(timeout_ms)) return false;
+  const char request[kRequestSize] = {
+      static_cast<char>(message), static_cast<char>(message >> 8),
+      static_cast<char>(wparam),  static_cast<char>(wparam >> 8),
+      static_cast<char>(wparam >> 16), static_cast<char>(wparam >> 24)};
+  socket.write(request, kRequestSize);
+  if (!socket.waitForBytesWritten(timeout_ms)) return false;
+  // The running instance answers once it has handled the request (a shutdown may close first).
+  if (socket.waitForReadyRead(timeout_ms)) return socket.read(1) == QByteArray(1, kAck);
+  return socket.state() != QLocalSocket::ConnectedState;
+}
+
+}  // namespace tessaron::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace tessaron::app {
+
+// One working instance per user. The primary instance holds a lock file and listens on a local
+// socket in the user's runtime folder; a newcomer delivers its request ('OPEN' or 'KILL') there
+// and ends. Requests are accepted only from processes of the same user.
+class SingleInstance final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kName = "Grgacpma_Erayo_94E";
+  static constexpr uint16_t kOpenMessage = 0x5350;
+  static constexpr uint32_t kOpenTag = 0x4F50454E;  // 'OPEN'
+  static constexpr uint16_t kKillMessage = 0x4D4B;
+  static constexpr uint32_t kKillTag = 0x4C4C494B;  // 'KILL'
+
+  // dir: the user's runtime folder (private to the user).
+  explicit SingleInstance(QString dir, QString name = QString::fromLatin1(kName));
+  ~SingleInstance() override;
+
+  // Becomes the primary instance; false when another instance holds the lock.
+  bool Acquire();
+  // Hands a request to the running instance and waits until it was handled. False when no
+  // instance took it (none runs, or it is not listening yet).
+  bool Deliver(uint16_t message, uint32_t wparam, int timeout_ms = 5000) const;
+
+  QString socketPath() const;
+
+ signals:
+  // Emitted on the UI thread; the sender waits until the connected slots have returned.
+  void requestReceived(quint16 message, quint32 wparam);
+
+ private:
+  QString m_dir;
+  QString m_name;
+  std::unique_ptr<QLockFile> m_lock;
+  std::unique_ptr<QLocalServer> m_server;
+
+  void OnNewConnection();
+};
+
+}  // namespace tessaron::app
