@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+namespace tessaron::app {
+
+// The program's presence in the notification area: the icon shows whether the keyboard is
+// attached, a double click opens the window, the context menu offers open, about and exit.
+// QSystemTrayIcon re-adds itself when the tray host restarts. Without a tray host "shown" stays
+// false and every later change is skipped, as the window decides what to do then.
+class CTrayIcon final : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMenuId = 140;
+  static constexpr int kIconNoKeyboard = 128;
+  static constexpr int kIconKeyboard = 141;
+  static constexpr int kIconIndication = 142;
+  static constexpr int kCommandOpen = 32771;
+  static constexpr int kCommandAbout = 32773;
+  static constexpr int kCommandExit = 32774;
+  static constexpr int kTooltipMax = 127;
+
+  using IconLoader = std::function<QIcon(int icon_id)>;
+  // Called with the context menu just before it shows; relabels the three items.
+  using MenuPreparer = std::function<void(QMenu& menu)>;
+
+  explicit CTrayIcon(IconLoader loader, QObject* parent = nullptr);
+  ~CTrayIcon() override;
+
+  // Adds the icon; returns "shown" (false when no notification area exists).
+  bool Create(const QString& tooltip, int icon_id);
+  void Remove();
+  void SetIcon(int icon_id);
+  void SetTooltip(const QString& text);
+  void SetMenuPreparer(MenuPreparer preparer) { m_prepare = std::move(preparer); }
+
+  // The icon ids of the window's view: shown now, and the one to restore after an indication.
+  void ShowIcon(int icon_id);
+  void SetAndRemember(int icon_id);
+  void Restore() { ShowIcon(m_remembered); }
+  void Indicate() { ShowIcon(kIconIndication); }
+
+  bool shown() const { return m_shown; }
+  int shownIcon() const { return m_shownIcon; }
+  int rememberedIcon() const { return m_remembered; }
+  QString tooltip() const { return m_tooltip; }
+  // The context menu as the user would see it (prepared, first item default).
+  QMenu* PrepareMenu();
+
+  // For tests: pretend a notification area exists.
+  static void SetTrayAvailableForTesting(bool available);
+
+ signals:
+  // A menu item was chosen, or the default item's command on a double click.
+  void command(int id);
+
+ private:
+  IconLoader m_loader;
+  MenuPreparer m_prepare;
+  std::unique_ptr<QSystemTrayIcon> m_tray;
+  std::unique_ptr<QMenu> m_menu;
+  bool m_shown = false;
+  int m_shownIcon = 0;
+  int m_remembered = kIconNoKeyboard;
+  QString m_tooltip;
+
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+};
+
+}  // namespace tessaron::app

@@ -1,0 +1,71 @@
+#include "app/widgets/tray_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace tessaron::app {
+namespace {
+
+class TrayIconTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char arg0[] = "tray_icon_test";
+    static char* argv[] = {arg0, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  }
+  std::vector<int> loaded;
+  CTrayIcon tray{[this](int id) {
+    loaded.push_back(id);
+    return QIcon();
+  }};
+};
+
+TEST_F(TrayIconTest, IconIdsFollowIndicationAndRestore) {
+  CTrayIcon::SetTrayAvailableForTesting(true);
+  ASSERT_TRUE(tray.Create("Keyboard", CTrayIcon::kIconNoKeyboard));
+  tray.SetAndRemember(CTrayIcon::kIconKeyboard);
+  tray.Indicate();
+  EXPECT_EQ(tray.shownIcon(), 142);
+  EXPECT_EQ(tray.rememberedIcon(), 141);
+  tray.Restore();
+  EXPECT_EQ(tray.shownIcon(), 141);
+  tray.Indicate();
+  tray.SetAndRemember(CTrayIcon::kIconNoKeyboard);  // keyboard removed during an indication
+  EXPECT_EQ(tray.shownIcon(), 128);
+  EXPECT_EQ(tray.rememberedIcon(), 128);
+  const size_t loads = loaded.size();
+  tray.ShowIcon(128);  // the same icon again changes nothing
+  EXPECT_EQ(loaded.size(), loads);
+}
+
+TEST_F(TrayIconTest, WithoutNotificationAreaEveryChangeIsSkipped) {
+  CTrayIcon::SetTrayAvailableForTesting(false);
+  EXPECT_FALSE(tray.Create("Keyboard", CTrayIcon::kIconNoKeyboard));
+  tray.ShowIcon(141);
+  tray.SetTooltip("changed");
+  EXPECT_EQ(tray.shownIcon(), 0);
+  EXPECT_EQ(tray.tooltip(), "Keyboard");
+}
+
+TEST_F(TrayIconTest, MenuIsRelabelledFirstItemDefaultAndCommandsArrive) {
+  CTrayIcon::SetTrayAvailableForTesting(true);
+  tray.SetMenuPreparer([](QMenu& menu) {
+    const QStringList texts = {"Open", "About", "Exit"};
+    for (int i = 0; i < 3; ++i) menu.actions()[i]->setText(texts[i]);
+  });
+  tray.Create(QString(129, 'x'), 128);
+  EXPECT_EQ(tray.tooltip().size(), CTrayIcon::kTooltipMax);
+  QMenu* menu = tray.PrepareMenu();
+  ASSERT_EQ(menu->actions().size(), 3);
+  EXPECT_EQ(menu->actions()[2]->text(), "Exit");
+  EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
+  std::vector<int> commands;
+  QObject::connect(&tray, &CTrayIcon::command, [&](int id) { commands.push_back(id); });
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(commands, std::vector<int>{CTrayIcon::kCommandExit});
+}
+
+}  // namespace
+}  // namespace tessaron::app
