@@ -1,0 +1,21 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace hidserv {
+
+// Set by Debug(); silent by default.
+inline std::atomic<int> g_traceLevel{0};
+
+inline void Trace(const char* direction, const HidServIdentifier& id, const uint8_t* data,
+                  size_t size) {
+  if (g_traceLevel.load(std::memory_order_relaxed) <= 0) return;
+  std::fprintf(stderr, "hidserv %s %04x:%04x", direction, id.usage_page, id.usage);
+  for (size_t i = 0; i < size; ++i) std::fprintf(stderr, " %02x", data[i]);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace hidserv

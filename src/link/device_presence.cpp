@@ -1,0 +1,78 @@
+#include "link/device_presence.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "base/result.h"
+
+namespace tessaron::link {
+
+DevicePresence::DevicePresence(PresenceState& state, CommandSet& commands, WindowNotifier& window,
+                               Clock& clock)
+    : m_state(state), m_commands(commands), m_window(window), m_clock(clock) {}
+
+DevicePresence::~DevicePresence() { m_workers.JoinAll(); }
+
+void DevicePresence::Start(uint32_t count) {
+  uint64_t ticket;
+  {
+    std::lock_guard lock(m_orderMutex);
+    ticket = m_nextTicket++;
+  }
+  m_workers.Start([this, count, ticket] {
+    {
+      std::unique_lock lock(m_orderMutex);
+      m_turn.wait(lock, [&] { return m_serving == ticket; });
+    }
+    Handle(count);
+    {
+      std::lock_guard lock(m_orderMutex);
+      ++m_serving;
+    }
+    m_turn.notify_all();
+  });
+}
+
+void DevicePresence::Handle(uint32_t count) {
+  if (count == m_state.last_count.load()) return;
+  if (count > 0) {
+    Arrive();
+  } else {
+    Leave();
+  }
+  while (!m_state.init_complete.load()) {
+    m_clock.SleepFor(kInitPoll);
+    std::this_thread::yield();
+  }
+  m_window.SetTrayIcon(count > 0 ? kIconKeyboard : kIconNoKeyboard);
+  m_state.last_count = count;
+  if (!m_state.start_hidden.load()) {
+    if (count > 0) m_window.PostOpenRequest();
+    m_state.start_hidden = true;
+  }
+}
+
+void DevicePresence::Arrive() {
+  std::array<uint8_t, kKeyBlockSize> wire{};
+  if (m_commands.ReadDefaultKeyBlock(wire.data()) == kOk) {
+    // The in-memory map keeps its two trailing bytes; only the wire part is replaced.
+    std::lock_guard lock(m_state.m_keyMapMutex);
+    std::copy(wire.begin(), wire.end(), m_state.m_defaultKeyMap.begin());
+  } else {
+    m_window.ShowMessage(kDefaultMapPrompt);
+  }
+  std::array<uint8_t, kDeviceBlockSize> block{};
+  if (m_commands.ReadDeviceBlock(block.data()) == kOk) {
+    m_state.macro_capacity =
+        static_cast<uint32_t>(block[kDeviceBlockMacroCapacity]) * kMacroCapacityUnit;
+  }
+  m_window.SendProfileReload();
+}
+
+void DevicePresence::Leave() {
+  m_state.active_profile = -1;
+  m_window.SendCloseChildDialogs();
+  m_window.HideWindow();
+}
+
+}  // namespace tessaron::link

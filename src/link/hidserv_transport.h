@@ -1,0 +1,73 @@
+#pragma once
+
+// The keyboard link over the HidServ library, loaded by name at run time.
+//
+//   link::LinkState state;
+//   auto transport = link::HidServTransport::BindOrExit(state);  // ends the process on failure
+//   link::Link link(*transport, SystemClock::Instance());       // becomes the transport's sink
+//   transport->RegisterChannels();                              // "CONS", then "CTRL"
+//   const int count = transport->DeviceCount();                 // 0: no keyboard
+//   link::CommandSet commands(link);
+//
+// The library is never unloaded and never shut down; only one binding exists per process (the
+// library's callback carries no context).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hidserv/hidserv.h"
+#include "link/link_state.h"
+#include "link/transport.h"
+
+namespace tessaron::link {
+
+// Hands one callback event to the sink as the library's thread does: kind 1 on "CTRL" is a reply,
+// kind 1 on "CONS" a consumer code, kind 0 on "CTRL" a device-count change; anything else is
+// dropped. Returns 1 always.
+int32_t DispatchEvent(const HidServEvent* event, TransportSink* sink);
+
+class HidServTransport final : public Transport {
+ public:
+  static constexpr const char* kLibraryName = "libHidServ.so";
+  enum class LoadError { kNone, kLibrary, kEntryPoint, kInit, kAlreadyBound };
+
+  // Loads the library (a bare name goes through the normal search, which starts in the
+  // executable's folder), binds the entry points in their fixed order and calls Init(0).
+  static std::unique_ptr<HidServTransport> Load(LinkState& state,
+                                                const std::string& library = kLibraryName,
+                                                LoadError* error = nullptr);
+  // Load, or end the process with exit code 0 and no output.
+  static std::unique_ptr<HidServTransport> BindOrExit(LinkState& state,
+                                                      const std::string& library = kLibraryName);
+
+  ~HidServTransport() override;
+  HidServTransport(const HidServTransport&) = delete;
+  HidServTransport& operator=(const HidServTransport&) = delete;
+
+  // Resets the bank report to bank A, then registers the consumer channel and the control
+  // channel (each after deleting the registration it replaces). Call after the sink is set.
+  void RegisterChannels();
+
+  void SetSink(TransportSink* sink) override { m_sink.store(sink); }
+  int DeviceCount() override;
+  int WriteOne(const uint8_t* report) override;
+  void WriteBankReport(const uint8_t* report) override;
+
+  // Keyboards present but closed to this user (the udev rule is missing); -1 when the library
+  // cannot tell.
+  int DeniedDeviceCount();
+
+ private:
+  struct EntryPoints;
+  HidServTransport(LinkState& state, std::unique_ptr<EntryPoints> entry);
+
+  static int32_t Callback(const HidServEvent* event);
+
+  LinkState& m_state;
+  std::unique_ptr<EntryPoints> m_entry;
+  std::atomic<TransportSink*> m_sink{nullptr};
+};
+
+}  // namespace tessaron::link

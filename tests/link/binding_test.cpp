@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int exit_code;
+  std::string output;  // standard output and standard error together
+};
+
+Outcome RunProbe(const std::string& library, const std::string& environment = "") {
+  const std::string command =
+      environment + " '" + PROBE_PATH + "' '" + library + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, "popen failed"};
+  std::string output;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(BindingTest, FailuresEndTheProcessQuietlyWithCodeZero) {
+  struct Case {
+    const char* name;
+    std::string library;
+  };
+  const std::vector<Case> cases = {
+      {"library missing", std::string(FAKE_DIR) + "/libdoes_not_exist.so"},
+      {"library missing by bare name", "libtessaron_no_such_transport.so"},
+      {"an entry point missing", std::string(FAKE_DIR) + "/libfake_hidserv_incomplete.so"},
+      {"Init returns 0", std::string(FAKE_DIR) + "/libfake_hidserv_init0.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunProbe(c.library);
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.output, "");
+  }
+  // The same probe binds a complete library, so the cases above fail for their own reason.
+  const Outcome bound = RunProbe(std::string(FAKE_DIR) + "/libfake_hidserv.so");
+  EXPECT_EQ(bound.exit_code, 0);
+  EXPECT_EQ(bound.output, "bound count=0 units=5,5\n");
+}
+
+TEST(BindingTest, OurLibraryBindsWithoutAKeyboard) {
+  const auto socket = std::filesystem::temp_directory_path() / "tessaron-no-daemon.sock";
+  const Outcome outcome = RunProbe(HIDSERV_PATH, "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" +
+                                                     socket.string() + "'");
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.output, "bound count=0 units=1,2\n");
+}
+
+}  // namespace
