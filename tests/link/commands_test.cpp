@@ -23,6 +23,10 @@ class Rig {
   ManualClock clock;
 
  protected:
+  void Release() {
+    m_commands.reset();
+    m_link.reset();
+  }
   std::unique_ptr<Link> m_link;
   std::unique_ptr<CommandSet> m_commands;
 };
@@ -33,6 +37,8 @@ class ScriptedRig : public Rig {
     m_link = std::make_unique<Link>(transport, clock);
     m_commands = std::make_unique<CommandSet>(*m_link);
   }
+  // The link goes before the transport it holds on to.
+  ~ScriptedRig() override { Release(); }
   std::vector<Report> sent() const override { return transport.sent(); }
   ScriptedTransport transport;
 };
@@ -43,6 +49,7 @@ class ModelRig : public Rig {
     m_link = std::make_unique<Link>(transport, clock);
     m_commands = std::make_unique<CommandSet>(*m_link);
   }
+  ~ModelRig() override { Release(); }
   std::vector<Report> sent() const override { return transport.sent(); }
   vkbd::DeviceModel model;
   LoopbackTransport transport;

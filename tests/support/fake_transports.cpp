@@ -1,5 +1,6 @@
 #include "support/fake_transports.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessaron::testing {
@@ -9,7 +10,7 @@ ScriptedTransport::Step ScriptedTransport::Echo(uint8_t status, std::vector<uint
   step.kind = Step::Kind::kReply;
   step.reply.assign(64, 0);
   step.reply[7] = status;
-  std::memcpy(step.reply.data() + 8, payload.data(), std::min<size_t>(payload.size(), 56));
+  std::copy_n(payload.begin(), std::min<size_t>(payload.size(), 56), step.reply.begin() + 8);
   step.echo = Step::Echo::kCommand;
   return step;
 }
