@@ -1,0 +1,107 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "lighting/lighting.h"
+#include "link/commands.h"
+#include "support/fake_transports.h"
+
+namespace tessaron::lighting::testing {
+
+// One request as the keyboard saw it.
+struct Wire {
+  uint8_t command;
+  int length;
+  int offset;
+  std::vector<uint8_t> data;  // the payload of a write, length bytes
+};
+
+inline std::vector<Wire> Decode(const std::vector<link::Report>& sent) {
+  std::vector<Wire> out;
+  for (const link::Report& r : sent) {
+    Wire w{r[3], r[4], r[5] | (r[6] << 8), {}};
+    if (w.command == link::kCmdWriteSettings || w.command == link::kCmdWriteKeyColours) {
+      w.data.assign(r.begin() + 8, r.begin() + 8 + w.length);
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> Commands(const std::vector<Wire>& wires) {
+  std::vector<uint8_t> out;
+  for (const Wire& w : wires) out.push_back(w.command);
+  return out;
+}
+
+// A real folder per test for wskb.ini and the user-mode files.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lighting_XXXXXX").string();
+    m_path = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(m_path); }
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The lighting model against the virtual keyboard's device model, in the given profile.
+class LightingRig : public ::testing::Test {
+ protected:
+  LightingRig()
+      : transport(model),
+        link(transport, clock),
+        commands(link),
+        lighting(commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix()) {}
+
+  std::string Prefix() const { return (folder.path() / "UserDengColor_").string(); }
+  std::filesystem::path UserFile(int n) const { return UserModeFile::PathFor(Prefix(), n); }
+
+  // Wire traffic since the last call.
+  std::vector<Wire> Take() {
+    auto wires = Decode(transport.sent());
+    transport.ClearSent();
+    return wires;
+  }
+  void SetMemories(const std::function<void(vkbd::Memories&)>& change) {
+    vkbd::Memories m = model.memories();
+    change(m);
+    model.SetMemories(m);
+  }
+  void SelectEffectId(int effect) {
+    const int position = lighting.effect_menu().PositionOf(effect);
+    ASSERT_GE(position, 0);
+    lighting.SelectEffect(position);
+  }
+
+  TempFolder folder;
+  int profile = 0;
+  ManualClock clock;
+  vkbd::DeviceModel model;
+  tessaron::testing::LoopbackTransport transport;
+  link::Link link;
+  link::CommandSet commands;
+  Lighting lighting;
+};
+
+}  // namespace tessaron::lighting::testing
