@@ -252,7 +252,9 @@ TEST_F(LightingWriteTest, SelectingAnEffectWritesItsBytes) {
     ASSERT_EQ(writes.size(), c.offsets.size()) << c.effect;
     for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].offset, c.offsets[i]);
     EXPECT_EQ(writes[0].data, std::vector<uint8_t>{static_cast<uint8_t>(c.effect)});
-    if (writes.size() > 1) EXPECT_EQ(writes[1].data, std::vector<uint8_t>{1});
+    if (writes.size() > 1) {
+      EXPECT_EQ(writes[1].data, std::vector<uint8_t>{1});
+    }
     EXPECT_EQ(lighting.state().effect, c.effect);
   }
 }
