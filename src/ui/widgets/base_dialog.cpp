@@ -1,0 +1,267 @@
+#include "ui/widgets/base_dialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/widgets/skin_place.h"
+
+namespace tessaron::ui {
+
+namespace {
+constexpr int kMinimumTimerMs = 10;
+}  // namespace
+
+void EndProcessSilently() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+CBaseDialog::CBaseDialog(int template_id, QWidget* owner, std::filesystem::path layout_file,
+                         std::filesystem::path skin_folder)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      m_template_id(template_id),
+      m_layout_path(std::move(layout_file)),
+      m_skin_folder(skin_folder.empty() ? m_layout_path.parent_path() : std::move(skin_folder)),
+      m_layout(std::make_unique<IniFile>(m_layout_path)) {
+  // The background is painted whole; nothing needs erasing first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CBaseDialog::~CBaseDialog() = default;
+
+void CBaseDialog::Initialise() {
+  if (!m_needs_init) return;
+  m_needs_init = false;
+  OnInitDialog();
+}
+
+void CBaseDialog::setVisible(bool visible) {
+  if (visible) Initialise();
+  QDialog::setVisible(visible);
+}
+
+void CBaseDialog::done(int result) {
+  QDialog::done(result);
+  m_needs_init = true;
+}
+
+void CBaseDialog::reject() { OnCommand(kIdCancel); }
+
+void CBaseDialog::OnInitDialog() { LoadSkin(); }
+
+void CBaseDialog::OnCommand(int id) {
+  if (id == kIdOk) {
+    OnOK();
+  } else if (id == kIdCancel) {
+    OnCancel();
+  }
+}
+
+void CBaseDialog::OnOK() {
+  ReleaseSkin();
+  QDialog::accept();
+}
+
+void CBaseDialog::OnCancel() { QDialog::reject(); }
+
+void CBaseDialog::OnTimer(int) {}
+
+intptr_t CBaseDialog::OnRequest(uint32_t, uintptr_t, intptr_t) { return 0; }
+
+void CBaseDialog::LoadSkin() {
+  m_skin_loading = true;
+  const SkinScreen screen = ReadSkinScreen(*m_layout);
+  // An empty name points at the folder itself, which cannot be read as a picture either.
+  const QImage background = LoadSkinImage(m_skin_folder / screen.background);
+  if (background.isNull()) EndProcessSilently();
+  const QImage mask = LoadSkinImage(m_skin_folder / screen.mask);
+  if (mask.isNull()) EndProcessSilently();
+
+  m_background = QPixmap::fromImage(background);
+  m_mask = mask;
+  m_state_pictures.clear();
+  setFixedSize(m_background.size());
+  const QRegion region = RegionFromMask(m_mask);
+  if (!region.isEmpty()) setMask(region);
+  update();
+  m_skin_loading = false;
+}
+
+void CBaseDialog::ReleaseSkin() {
+  m_background = QPixmap();
+  m_mask = QImage();
+}
+
+void CBaseDialog::paintEvent(QPaintEvent*) {
+  if (m_background.isNull()) return;
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, m_background);
+}
+
+void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+  // Presses on controls never arrive here: buttons take them. Only the background drags.
+  if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+  event->accept();
+  if (QWindow* window = windowHandle(); window != nullptr && window->startSystemMove()) return;
+  m_dragging = true;
+  m_drag_offset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CBaseDialog::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_dragging) return QDialog::mouseMoveEvent(event);
+  move(event->globalPosition().toPoint() - m_drag_offset);
+  event->accept();
+}
+
+void CBaseDialog::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) m_dragging = false;
+  QDialog::mouseReleaseEvent(event);
+}
+
+void CBaseDialog::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+// --- Controls ---
+
+void CBaseDialog::RegisterControl(int id, QWidget* control) {
+  if (QWidget* old = m_controls.value(id); old != nullptr && old != control) {
+    if (auto* button = qobject_cast<QAbstractButton*>(old)) disconnect(button, nullptr, this, nullptr);
+  }
+  m_controls.insert(id, control);
+  if (control == nullptr) return;
+  if (control->objectName().isEmpty()) control->setObjectName(QStringLiteral("control_%1").arg(id));
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    disconnect(button, &QAbstractButton::clicked, this, nullptr);
+    connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+  }
+}
+
+QWidget* CBaseDialog::Control(int id) const { return m_controls.value(id); }
+
+int CBaseDialog::ControlId(const QWidget* control) const {
+  for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
+    if (it.value() == control) return it.key();
+  }
+  return -1;
+}
+
+CPngButton* CBaseDialog::PlaceImageButton(int id, std::string_view key, const ButtonFaces& faces,
+                                          DisableRule rule) {
+  CPngButton* button = Button(id);
+  if (button == nullptr) {
+    button = new CPngButton(this);
+    RegisterControl(id, button);
+  }
+  ui::PlaceImageButton(button, *m_layout, key, faces, rule);
+  return button;
+}
+
+SkinRect CBaseDialog::PlaceControl(int id, std::string_view key, DisableRule rule) {
+  return ui::PlaceControl(Control(id), *m_layout, key, rule);
+}
+
+SkinRect CBaseDialog::MoveControl(int id, std::string_view key) {
+  return ui::MoveControl(Control(id), *m_layout, key);
+}
+
+// --- Pictures ---
+
+QPixmap CBaseDialog::StatePicture(const std::string& file_name) {
+  auto it = m_state_pictures.find(file_name);
+  if (it != m_state_pictures.end()) return it->second;
+  QPixmap picture = LoadStatePicture(m_skin_folder / file_name, size());
+  m_state_pictures.emplace(file_name, picture);
+  return picture;
+}
+
+ButtonFaces CBaseDialog::Faces(const std::string& normal, const std::string& hover,
+                               const std::string& pressed, const std::string& disabled,
+                               const std::string& selected) {
+  return ButtonFaces{StatePicture(normal), StatePicture(hover), StatePicture(pressed),
+                     StatePicture(disabled), StatePicture(selected)};
+}
+
+QPixmap CBaseDialog::SkinPicture(const std::string& file_name) const {
+  const QImage image = LoadSkinImage(m_skin_folder / file_name);
+  return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+// --- Commands ---
+
+void CBaseDialog::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+QAction* CBaseDialog::AddMenuCommand(QMenu* menu, int id, const QString& text) {
+  QAction* action = menu->addAction(text);
+  action->setData(id);
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  return action;
+}
+
+// --- Timers ---
+
+void CBaseDialog::StartTimer(int id, int ms) {
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this, id, ms] { StartTimer(id, ms); }, Qt::QueuedConnection);
+    return;
+  }
+  QTimer*& timer = m_timers[id];
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+  }
+  timer->start(ms < kMinimumTimerMs ? kMinimumTimerMs : ms);
+}
+
+void CBaseDialog::StopTimer(int id) {
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this, id] { StopTimer(id); }, Qt::QueuedConnection);
+    return;
+  }
+  auto it = m_timers.find(id);
+  if (it != m_timers.end()) it->second->stop();
+}
+
+bool CBaseDialog::TimerRunning(int id) const {
+  auto it = m_timers.find(id);
+  return it != m_timers.end() && it->second->isActive();
+}
+
+// --- Requests ---
+
+void CBaseDialog::PostRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  QMetaObject::invokeMethod(
+      this, [this, message, wparam, lparam] { OnRequest(message, wparam, lparam); },
+      Qt::QueuedConnection);
+}
+
+intptr_t CBaseDialog::SendRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (QThread::currentThread() == thread()) return OnRequest(message, wparam, lparam);
+  intptr_t result = 0;
+  QMetaObject::invokeMethod(
+      this, [this, message, wparam, lparam] { return OnRequest(message, wparam, lparam); },
+      Qt::BlockingQueuedConnection, &result);
+  return result;
+}
+
+}  // namespace tessaron::ui

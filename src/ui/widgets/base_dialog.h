@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/ini_file.h"
+#include "ui/skin_layout.h"
+#include "ui/widgets/png_button.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+
+namespace tessaron::ui {
+
+// The four-letter tag of a private request, read from the most significant byte down:
+// RequestTag("OPEN") == 0x4F50454E.
+constexpr uint32_t RequestTag(const char (&tag)[5]) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(tag[0])) << 24) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(tag[1])) << 16) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(tag[2])) << 8) |
+         static_cast<uint32_t>(static_cast<unsigned char>(tag[3]));
+}
+
+// Command ids every dialog shares.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+// A frameless window whose size is its background picture, whose outline follows its mask
+// picture and which the user moves by dragging its background. It is also the framework the
+// program's windows are written on:
+//  - controls addressed by numeric id (RegisterControl / Control / Button); clicks of registered
+//    buttons and chosen menu items reach OnCommand(id);
+//  - timers by id (StartTimer / StopTimer / OnTimer), startable from any thread;
+//  - private requests (PostRequest queued; SendRequest blocks a calling thread until the window
+//    has handled it, or runs at once on the window's own thread), handled by OnRequest;
+//  - skin helpers that read the window's layout file and state pictures.
+// OnInitDialog runs before the window is first shown and again before it is shown after it was
+// closed (done()), so skin edits show at the next opening.
+class CBaseDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // `skin_folder` defaults to the folder of `layout_file`.
+  CBaseDialog(int template_id, QWidget* owner, std::filesystem::path layout_file,
+              std::filesystem::path skin_folder = {});
+  ~CBaseDialog() override;
+
+  int TemplateId() const { return m_template_id; }
+  const std::filesystem::path& LayoutPath() const { return m_layout_path; }
+  const std::filesystem::path& SkinFolder() const { return m_skin_folder; }
+  const IniFile& Layout() const { return *m_layout; }
+
+  // Runs OnInitDialog now unless it already ran for this opening (the main window initialises
+  // while hidden; other windows are initialised by show() / exec()).
+  void Initialise();
+  bool SkinLoading() const { return m_skin_loading; }
+  const QPixmap& Background() const { return m_background; }
+
+  // --- Controls by id ---
+  // Registers `control` under `id` (replacing an earlier one); a button's clicks then reach
+  // OnCommand(id). The control gets the object name "control_<id>" unless it has one.
+  void RegisterControl(int id, QWidget* control);
+  QWidget* Control(int id) const;
+  template <class T>
+  T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+  CPngButton* Button(int id) const { return ControlAs<CPngButton>(id); }
+  // The id a control was registered under, or -1.
+  int ControlId(const QWidget* control) const;
+  // Creates (or returns the registered) image button `id`, places it by `key` and sets its faces.
+  CPngButton* PlaceImageButton(int id, std::string_view key, const ButtonFaces& faces,
+                               DisableRule rule = DisableRule::kDisableAtOneOne);
+  // Place control / Move control of a registered control (nothing when `id` is unknown).
+  SkinRect PlaceControl(int id, std::string_view key, DisableRule rule = DisableRule::kDisableAtOneOne);
+  SkinRect MoveControl(int id, std::string_view key);
+
+  // --- Skin pictures ---
+  // A state picture of the skin folder, loaded once per opening into an off-screen pixmap 100
+  // pixels larger than the window; black when the file cannot be read.
+  QPixmap StatePicture(const std::string& file_name);
+  ButtonFaces Faces(const std::string& normal, const std::string& hover, const std::string& pressed,
+                    const std::string& disabled, const std::string& selected);
+  // Another picture of the skin folder (lighting bitmaps, marks); null when missing.
+  QPixmap SkinPicture(const std::string& file_name) const;
+
+  // --- Commands ---
+  // Runs OnCommand(id) at once / later from the event queue. PostCommand is safe from any thread.
+  void SendCommand(int id) { OnCommand(id); }
+  void PostCommand(int id);
+  // Adds a menu item whose choice reaches OnCommand(id).
+  QAction* AddMenuCommand(QMenu* menu, int id, const QString& text);
+
+  // --- Timers ---
+  // (Re)starts timer `id` with period `ms` (below 10 ms counts as 10 ms); periodic until stopped.
+  // Safe from any thread.
+  void StartTimer(int id, int ms);
+  void StopTimer(int id);
+  bool TimerRunning(int id) const;
+
+  // --- Private requests ---
+  // Queued; safe from any thread while the window exists.
+  void PostRequest(uint32_t message, uintptr_t wparam, intptr_t lparam);
+  // On the window's thread: handled at once. From another thread: waits until the window's thread
+  // has handled it and returns the handler's result (so the window's thread must not wait on the
+  // caller at the same time).
+  intptr_t SendRequest(uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+  // Enter and Escape never close a skinned window.
+  void reject() override;
+  void done(int result) override;
+  void setVisible(bool visible) override;
+
+ protected:
+  // Loads the skin (background, size, shape). Derived windows call this first, then set up their
+  // controls. Runs on every opening.
+  virtual void OnInitDialog();
+  // Command 1 -> OnOK, 2 -> OnCancel (also the window manager's close); others are ignored.
+  virtual void OnCommand(int id);
+  // Releases the skin pictures, then closes with Accepted.
+  virtual void OnOK();
+  // Closes with Rejected.
+  virtual void OnCancel();
+  virtual void OnTimer(int id);
+  virtual intptr_t OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+  // Background, size and shape from section SCREEN; ends the process (exit code 0, no message)
+  // when the background or mask cannot be read or decoded.
+  void LoadSkin();
+  void ReleaseSkin();
+
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  int m_template_id;
+  std::filesystem::path m_layout_path;
+  std::filesystem::path m_skin_folder;
+  std::unique_ptr<IniFile> m_layout;
+  QPixmap m_background;
+  QImage m_mask;
+  bool m_skin_loading = false;
+  bool m_needs_init = true;
+  QHash<int, QPointer<QWidget>> m_controls;
+  std::map<std::string, QPixmap> m_state_pictures;
+  std::map<int, QTimer*> m_timers;
+  bool m_dragging = false;
+  QPoint m_drag_offset;
+};
+
+// Ends the process at once with exit code 0 and no message: what a skin without its background
+// or mask does.
+[[noreturn]] void EndProcessSilently();
+
+}  // namespace tessaron::ui

@@ -1,0 +1,82 @@
+#include "ui/widgets/qt_prompter.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/widgets/png_button.h"
+
+namespace tessaron::ui {
+
+namespace {
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+QStringList QtFileFilters(std::string_view filter) {
+  const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    QString patterns = parts[i + 1].trimmed();
+    if (description.isEmpty() && patterns.isEmpty()) break;  // the closing "||"
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns = patterns.simplified();
+    if (description.endsWith(QLatin1Char(')')) && description.contains(QLatin1Char('('))) {
+      filters << description;
+    } else if (description.isEmpty()) {
+      filters << QStringLiteral("(%1)").arg(patterns);
+    } else {
+      filters << QStringLiteral("%1 (%2)").arg(description, patterns);
+    }
+  }
+  return filters;
+}
+
+void QtPrompter::Message(std::string_view text, std::string_view caption) {
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, m_parent);
+  box.exec();
+}
+
+bool QtPrompter::AskYesNo(std::string_view text, bool default_no) {
+  QMessageBox box(QMessageBox::Question, QString(), FromUtf8(text),
+                  QMessageBox::Yes | QMessageBox::No, m_parent);
+  box.setDefaultButton(default_no ? QMessageBox::No : QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtPrompter::RunFileDialog(const FileDialog& dialog, bool save) {
+  QFileDialog box(m_parent);
+  box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!dialog.initial_dir.empty()) box.setDirectory(FromUtf8(dialog.initial_dir));
+  const QStringList filters = QtFileFilters(dialog.filter);
+  if (!filters.isEmpty()) box.setNameFilters(filters);
+  if (!dialog.default_ext.empty()) box.setDefaultSuffix(FromUtf8(dialog.default_ext));
+  // A name like "*.fwc" only names the filter; a leading separator is not a folder of its own.
+  QString name = FromUtf8(dialog.initial_name);
+  while (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/'))) name.remove(0, 1);
+  if (!name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
+    box.selectFile(name);
+  }
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(box.selectedFiles().constFirst()).toStdString();
+}
+
+std::optional<std::string> QtPrompter::OpenFile(const FileDialog& dialog) {
+  return RunFileDialog(dialog, false);
+}
+
+std::optional<std::string> QtPrompter::SaveFile(const FileDialog& dialog) {
+  return RunFileDialog(dialog, true);
+}
+
+std::optional<uint32_t> QtPrompter::ChooseColour(uint32_t initial) {
+  const QColor chosen = QColorDialog::getColor(ColourFromBgr(initial), m_parent);
+  if (!chosen.isValid()) return std::nullopt;
+  return BgrFromColour(chosen);
+}
+
+}  // namespace tessaron::ui

@@ -1,0 +1,82 @@
+#include "ui/widgets/skin_place.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QWidget>
+
+#include <vector>
+
+namespace tessaron::ui {
+
+QImage LoadSkinImage(const std::filesystem::path& file) {
+  QFile in(QString::fromStdString(file.string()));
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = in.readAll();
+  if (data.isEmpty()) return {};
+  QImage image;
+  image.loadFromData(data);
+  return image;
+}
+
+QPixmap LoadStatePicture(const std::filesystem::path& file, QSize client) {
+  QPixmap target(client.width() + kStatePictureMargin, client.height() + kStatePictureMargin);
+  target.fill(Qt::black);
+  const QImage picture = LoadSkinImage(file);
+  if (!picture.isNull()) {
+    QPainter painter(&target);
+    painter.drawImage(QPoint(0, 0), picture);
+  }
+  return target;
+}
+
+QRegion RegionFromMask(const QImage& mask) {
+  const QImage pixels = mask.convertToFormat(QImage::Format_RGB32);
+  PixelView view;
+  view.pixels = reinterpret_cast<const uint32_t*>(pixels.constBits());
+  view.width = pixels.width();
+  view.height = pixels.height();
+  view.stride = static_cast<size_t>(pixels.bytesPerLine()) / sizeof(uint32_t);
+  QRegion region;
+  std::vector<QRect> rects;
+  for (const std::vector<MaskRun>& batch : MaskToRectangles(view)) {
+    rects.clear();
+    rects.reserve(batch.size());
+    for (const MaskRun& run : batch) rects.emplace_back(run.x, run.y, run.width, 1);
+    QRegion part;
+    part.setRects(rects.data(), static_cast<int>(rects.size()));
+    region = region.united(part);
+  }
+  return region;
+}
+
+SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view key,
+                      DisableRule rule, std::string_view section) {
+  const SkinPlacement placement = ResolvePlacement(layout, key, rule, section);
+  const SkinRect& r = placement.rect;
+  if (control != nullptr) {
+    control->setGeometry(r.x, r.y, std::max(r.width, 0), std::max(r.height, 0));
+    if (!placement.enabled) control->setEnabled(false);
+  }
+  return r;
+}
+
+SkinRect PlaceImageButton(CPngButton* button, const IniFile& layout, std::string_view key,
+                          const ButtonFaces& faces, DisableRule rule) {
+  const SkinRect r = PlaceControl(button, layout, key, rule);
+  if (button != nullptr) button->SetFaces(r.x, r.y, faces);
+  return r;
+}
+
+SkinRect MoveControl(QWidget* control, const IniFile& layout, std::string_view key,
+                     std::string_view section) {
+  const SkinRect r = ReadSkinRect(layout, key, section);
+  if (control != nullptr) {
+    control->move(r.x, r.y);
+    control->update();
+  }
+  return r;
+}
+
+}  // namespace tessaron::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPixmap>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+#include <filesystem>
+#include <string_view>
+
+#include "ui/ini_file.h"
+#include "ui/mask_region.h"
+#include "ui/skin_layout.h"
+#include "ui/widgets/png_button.h"
+
+class QImage;
+class QWidget;
+
+namespace tessaron::ui {
+
+// Off-screen state pictures are this much wider and taller than the window's client area.
+inline constexpr int kStatePictureMargin = 100;
+
+// A state picture copied 1:1 from its top-left corner into a black pixmap 100 pixels wider and
+// taller than `client`. A file that cannot be read leaves the pixmap black.
+QPixmap LoadStatePicture(const std::filesystem::path& file, QSize client);
+
+// A picture of the skin (background, mask, lighting bitmap): the whole file read into memory and
+// decoded by content. A null image when the file cannot be read or decoded.
+QImage LoadSkinImage(const std::filesystem::path& file);
+
+// The window shape of a mask picture: every pixel that is not pure white. Empty when the mask has
+// no such pixel.
+QRegion RegionFromMask(const QImage& mask);
+
+// Moves and sizes `control` to the rectangle of `key`; disables it at (1, 1) unless `rule` says
+// never. Returns the rectangle.
+SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view key,
+                      DisableRule rule = DisableRule::kDisableAtOneOne,
+                      std::string_view section = kButtonInfoSection);
+
+// Place control, then the rectangle's (x, y) becomes the button's face origin in `faces`.
+SkinRect PlaceImageButton(CPngButton* button, const IniFile& layout, std::string_view key,
+                          const ButtonFaces& faces, DisableRule rule = DisableRule::kDisableAtOneOne);
+
+// Moves `control` to the rectangle's (x, y), keeping its size, and repaints it.
+SkinRect MoveControl(QWidget* control, const IniFile& layout, std::string_view key,
+                     std::string_view section = kButtonInfoSection);
+
+}  // namespace tessaron::ui
