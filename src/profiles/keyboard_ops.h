@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/prompter.h"
+#include "base/text_source.h"
+#include "keys/default_key_map.h"
+#include "link/commands.h"
+#include "profiles/profile_data.h"
+
+// What ties a configuration to the keyboard: downloads, read-backs, restore and the active
+// profile. Every operation returns its result and shows its own messages through the prompter.
+namespace tessaron::profiles {
+
+// The keyboard and what the program knows about it.
+struct KeyboardContext {
+  link::CommandSet& commands;
+  const keys::KeyMap& default_map;  // the keyboard's default key map, or the built-in one
+  size_t macro_capacity;            // bytes; 0 until the device block has been read
+  Prompter& prompter;
+  const TextSource& texts;
+};
+
+inline constexpr char kMacroSpaceMessage[] =
+    "Macro space exceeds the hardware space.\r\n Please reduce the number of macros or macro "
+    "action number\xEF\xBC\x8C" "and then download.";
+inline constexpr char kNamesDroppedMessage[] =
+    "shortage of hardware space, cancelled the macro name of storage.";
+
+// Byte 10 of the device block: 0..2, 3 and above for the default profile; -1 without an answer.
+int ReadActiveProfile(link::CommandSet& commands);
+// The layer of the active profile: 0..2, 3 for the default profile, -1 without an answer.
+int CurrentLayer(link::CommandSet& commands);
+
+// Writes the macro area and the key maps of layers 0..2 (all) or of the current layer, as one
+// access group. 1 only when the macro area and every key map were written; 0 otherwise,
+// including when the macros do not fit or the current layer is not a profile (nothing sent).
+int DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download, bool all);
+// Rebuilds the download copy from the working copy and downloads it. 1 or 0.
+int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
+                       ProfileData& download, bool all);
+
+// The keyboard's configuration as a profile: layers 0..2 from its key maps, layer 3 zero, the
+// macros from its macro area (an unsound area gives no macros). Result of the first failed read.
+int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out);
+// The same, written to a file; 1 written, 0 when a read or the write failed (no file then).
+int BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path);
+
+enum class RestoreResult {
+  kRefused,        // the file is not acceptable; nothing changed
+  kNotDownloaded,  // the working copy holds the file, the keyboard did not take all of it
+  kDone,
+};
+struct RestoreOutcome {
+  RestoreResult result;
+  std::string reason;  // why a file was refused
+};
+// The Restore command after the file dialog: validate, load into the working copy, save the
+// working file when it exists, download all three profiles. A refused file shows the
+// wrong-format message when it is of the wrong format, then IDS_MAIN_PROMPT_INPORT.
+RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& working,
+                                  ProfileData& download, const std::filesystem::path& file,
+                                  const std::filesystem::path& documents);
+
+// Sets byte 10 of the device block. nullopt when nothing happened (n < 0 or the block could not
+// be read); otherwise the new active profile: n, or -1 when the write failed.
+std::optional<int> SetKeyboardProfile(link::CommandSet& commands, int n);
+
+struct LoadOutcome {
+  int active_profile;  // as read, -1 without an answer
+  bool from_keyboard;  // false: the default configuration was installed
+};
+// Rebuilds the working copy from the keyboard through the working file, or installs the default
+// configuration when the keyboard cannot be read.
+LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& working,
+                                      const std::filesystem::path& documents);
+
+}  // namespace tessaron::profiles
