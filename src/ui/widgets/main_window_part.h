@@ -1,0 +1,35 @@
+#pragma once
+
+namespace tessaron::ui {
+
+// A group of the main window's controls owned by one subsystem (the keyboard view, the profile
+// buttons, the lighting panel). The main window creates its parts once, places their controls
+// with its skin, and hands every event on to each part in turn; a part that takes a command or a
+// timer returns true so the next part does not see it. All calls arrive on the UI thread.
+class MainWindowPart {
+ public:
+  virtual ~MainWindowPart() = default;
+
+  // Creates and places the part's controls (the window's skin is loaded).
+  virtual void Build() = 0;
+  // A control or menu command; true when the part handled it.
+  virtual bool OnCommand(int id) {
+    (void)id;
+    return false;
+  }
+  // A window timer; true when the part owns the timer.
+  virtual bool OnTimer(int id) {
+    (void)id;
+    return false;
+  }
+  // The texts of the given language index are to be shown.
+  virtual void OnLanguage(int index) { (void)index; }
+  // The working copy was rebuilt from the keyboard, or the keyboard's profile changed.
+  virtual void OnProfileReloaded() {}
+  // The keyboard toggled its A/B key bank.
+  virtual void OnBankChanged() {}
+  // The keyboard went away: close what edits it.
+  virtual void OnKeyboardRemoved() {}
+};
+
+}  // namespace tessaron::ui
