@@ -1,0 +1,251 @@
+#include "vkbd/daemon/server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "vkbd/daemon/state_file.h"
+
+namespace tessaron::vkbd {
+
+namespace {
+
+constexpr uint8_t kWriteCommands[] = {0x04, 0x06, 0x08, 0x0A, 0x11};
+
+bool SameUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
+
+}  // namespace
+
+Server::Server(ServerOptions options) : m_options(std::move(options)) {}
+
+Server::~Server() {
+  m_model.SetListener(nullptr);
+  for (auto& [fd, client] : m_clients) close(fd);
+  if (m_listen >= 0) {
+    close(m_listen);
+    unlink(m_options.socket_path.c_str());
+  }
+  if (m_wake[0] >= 0) close(m_wake[0]);
+  if (m_wake[1] >= 0) close(m_wake[1]);
+}
+
+bool Server::Open(std::string* error) {
+  auto fail = [error](std::string reason) {
+    if (error != nullptr) *error = std::move(reason);
+    return false;
+  };
+  if (!m_options.state_file.empty() && std::filesystem::exists(m_options.state_file)) {
+    std::string reason;
+    auto memories = LoadState(m_options.state_file, &reason);
+    if (!memories) return fail("bad state file: " + reason);
+    m_model.SetMemories(std::move(*memories));
+  }
+  sockaddr_un address;
+  if (!protocol::FillAddress(m_options.socket_path, address)) {
+    return fail("socket path unusable: " + m_options.socket_path);
+  }
+  const int running = protocol::Connect(m_options.socket_path);
+  if (running >= 0) {
+    close(running);
+    return fail("a daemon already runs on " + m_options.socket_path);
+  }
+  unlink(m_options.socket_path.c_str());  // left over from a daemon that did not end cleanly
+  m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_listen < 0) return fail("cannot create a socket");
+  // Only this user may talk to the keyboard: the socket is created without access for others.
+  const mode_t old_mask = umask(0077);
+  const int bound = bind(m_listen, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  umask(old_mask);
+  if (bound != 0 || listen(m_listen, 16) != 0) {
+    close(m_listen);
+    m_listen = -1;
+    return fail("cannot listen on " + m_options.socket_path);
+  }
+  if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail("cannot create a pipe");
+  m_model.SetListener(this);
+  return true;
+}
+
+void Server::Stop() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);
+}
+
+void Server::Run() {
+  for (;;) {
+    std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+    for (const auto& [fd, client] : m_clients) fds.push_back({fd, POLLIN, 0});
+    const TimePoint now = std::chrono::steady_clock::now();
+    int timeout = -1;
+    auto until = [&](TimePoint due) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+      const int wait = static_cast<int>(std::max<int64_t>(ms, 0));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    };
+    if (!m_pending.empty()) until(m_pending.front().due);
+    if (m_dirty) until(m_lastWrite + m_options.save_delay);
+
+    poll(fds.data(), fds.size(), timeout);
+    if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) Accept();
+    for (size_t i = 2; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      auto it = m_clients.find(fds[i].fd);
+      if (it == m_clients.end()) continue;
+      if (!Serve(it->second)) {
+        close(it->first);
+        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                       [&](const Pending& p) { return p.fd == it->first; }),
+                        m_pending.end());
+        m_clients.erase(it);
+      }
+    }
+    const TimePoint after = std::chrono::steady_clock::now();
+    while (!m_pending.empty() && m_pending.front().due <= after) {
+      if (m_clients.count(m_pending.front().fd) != 0) {
+        protocol::SendAll(m_pending.front().fd, m_pending.front().frame);
+      }
+      m_pending.pop_front();
+    }
+    if (m_dirty && after >= m_lastWrite + m_options.save_delay) Save();
+  }
+  if (m_dirty) Save();
+}
+
+void Server::Accept() {
+  const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  if (!SameUser(fd)) {
+    close(fd);
+    return;
+  }
+  m_clients[fd].fd = fd;
+}
+
+bool Server::Serve(Client& client) {
+  uint8_t buffer[4096];
+  const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
+  client.reader.Feed(buffer, static_cast<size_t>(n));
+  while (auto frame = client.reader.Next()) Handle(client, *frame);
+  return !client.reader.bad();
+}
+
+void Server::Answer(Client& client, bool ok, std::string_view text) {
+  std::vector<uint8_t> payload(1 + text.size());
+  payload[0] = ok ? 1 : 0;
+  std::copy(text.begin(), text.end(), payload.begin() + 1);
+  protocol::SendAll(client.fd, protocol::Encode(protocol::Message::kAnswer, payload.data(),
+                                                payload.size()));
+}
+
+void Server::Handle(Client& client, const protocol::Frame& frame) {
+  using protocol::Message;
+  const auto& p = frame.payload;
+  switch (frame.type) {
+    case Message::kHello: {
+      client.device = !p.empty() && p[0] == static_cast<uint8_t>(protocol::Role::kDevice);
+      if (client.device) {
+        const uint8_t plugged = m_model.plugged() ? 1 : 0;
+        protocol::SendAll(client.fd, protocol::Encode(Message::kState, &plugged, 1));
+      }
+      return;
+    }
+    case Message::kReport: {
+      if (!client.device || p.size() != 64) return;
+      const auto reply = m_model.HandleReport(p.data(), p.size());
+      if (!reply) return;
+      if ((*reply)[7] == DeviceModel::kStatusOk &&
+          std::find(std::begin(kWriteCommands), std::end(kWriteCommands), p[3]) !=
+              std::end(kWriteCommands)) {
+        m_dirty = true;
+        m_lastWrite = std::chrono::steady_clock::now();
+      }
+      auto out = protocol::Encode(Message::kReply, reply->data(), reply->size());
+      if (m_options.latency.count() == 0 && m_pending.empty()) {
+        protocol::SendAll(client.fd, out);
+      } else {
+        m_pending.push_back({std::chrono::steady_clock::now() + m_options.latency, client.fd,
+                             std::move(out)});
+      }
+      return;
+    }
+    case Message::kBankReport:
+      if (client.device) m_model.HandleBankReport(p.data(), p.size());
+      return;
+    case Message::kPress: {
+      if (p.size() != 2) return Answer(client, false, "bad request");
+      switch (static_cast<protocol::Press>(p[0])) {
+        case protocol::Press::kProfile: m_model.PressProfile(p[1]); break;
+        case protocol::Press::kLighting: m_model.PressLighting(); break;
+        case protocol::Press::kData: m_model.PressData(); break;
+        case protocol::Press::kBank: m_model.PressBank(); break;
+        case protocol::Press::kTrayOn: m_model.PressTray(true); break;
+        case protocol::Press::kTrayOff: m_model.PressTray(false); break;
+        default: return Answer(client, false, "unknown key");
+      }
+      if (static_cast<protocol::Press>(p[0]) == protocol::Press::kProfile) {
+        m_dirty = true;
+        m_lastWrite = std::chrono::steady_clock::now();
+      }
+      return Answer(client, true, "");
+    }
+    case Message::kPlug:
+      if (p.size() != 1) return Answer(client, false, "bad request");
+      m_model.SetPlugged(p[0] != 0);
+      return Answer(client, true, "");
+    case Message::kFault: {
+      if (p.size() != 6) return Answer(client, false, "bad request");
+      const int count = static_cast<int>(std::min<uint32_t>(
+          p[1] | (p[2] << 8) | (p[3] << 16) | (static_cast<uint32_t>(p[4]) << 24), 1000000));
+      switch (static_cast<protocol::Fault>(p[0])) {
+        case protocol::Fault::kDrop: m_model.DropReplies(count); break;
+        case protocol::Fault::kBusy: m_model.AnswerBusy(count, p[5]); break;
+        case protocol::Fault::kWrong: m_model.EchoWrongCommand(count); break;
+        case protocol::Fault::kClear: m_model.ClearFaults(); break;
+        default: return Answer(client, false, "unknown fault");
+      }
+      return Answer(client, true, "");
+    }
+    case Message::kDump:
+      return Answer(client, true, MemoriesToJson(m_model.memories()));
+    default:
+      return;
+  }
+}
+
+void Server::Broadcast(const std::vector<uint8_t>& frame) {
+  for (auto& [fd, client] : m_clients) {
+    if (client.device) protocol::SendAll(fd, frame);
+  }
+}
+
+void Server::OnConsumerCode(uint16_t code) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
+  Broadcast(protocol::Encode(protocol::Message::kConsumer, bytes, 2));
+}
+
+void Server::OnPluggedChanged(bool plugged) {
+  const uint8_t state = plugged ? 1 : 0;
+  Broadcast(protocol::Encode(protocol::Message::kState, &state, 1));
+}
+
+void Server::Save() {
+  if (!m_options.state_file.empty() && !SaveState(m_options.state_file, m_model.memories())) {
+    std::fprintf(stderr, "tessaron-vkbd: cannot save %s\n", m_options.state_file.c_str());
+  }
+  m_dirty = false;
+}
+
+}  // namespace tessaron::vkbd

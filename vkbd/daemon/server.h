@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "vkbd/model/device_model.h"
+#include "vkbd/protocol.h"
+
+namespace tessaron::vkbd {
+
+struct ServerOptions {
+  std::string socket_path;
+  std::filesystem::path state_file;  // empty: memories are not kept
+  std::chrono::milliseconds latency{0};
+  std::chrono::milliseconds save_delay{100};  // after the last write, before the state is saved
+};
+
+// The virtual keyboard daemon: the device model behind a Unix socket reachable by this user only.
+// Device connections (the HidServ library) exchange reports with the model and receive its
+// unsolicited codes and plugged state; control connections press keys, plug, set faults, dump.
+class Server final : public DeviceModelListener {
+ public:
+  explicit Server(ServerOptions options);
+  ~Server() override;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Loads the state file and binds the socket; false with a reason when the daemon cannot start
+  // (another one answers on the socket, bad state file, path unusable).
+  bool Open(std::string* error);
+  // Serves until Stop; saves the memories before it returns.
+  void Run();
+  // From any thread or a signal handler.
+  void Stop();
+
+  DeviceModel& model() { return m_model; }
+
+  void OnConsumerCode(uint16_t code) override;
+  void OnPluggedChanged(bool plugged) override;
+
+ private:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  struct Client {
+    int fd = -1;
+    bool device = false;
+    protocol::FrameReader reader;
+  };
+  struct Pending {
+    TimePoint due;
+    int fd;
+    std::vector<uint8_t> frame;
+  };
+
+  ServerOptions m_options;
+  DeviceModel m_model;
+  int m_listen = -1;
+  int m_wake[2] = {-1, -1};
+  std::map<int, Client> m_clients;
+  std::deque<Pending> m_pending;  // replies held back by the latency, in order
+  bool m_dirty = false;
+  TimePoint m_lastWrite{};
+
+  void Accept();
+  bool Serve(Client& client);  // false: close the connection
+  void Handle(Client& client, const protocol::Frame& frame);
+  void Answer(Client& client, bool ok, std::string_view text);
+  void Broadcast(const std::vector<uint8_t>& frame);
+  void Save();
+};
+
+}  // namespace tessaron::vkbd
