@@ -110,7 +110,10 @@ TEST_P(LanguageFileTest, HasEveryTextWithItsConversions) {
   IniFile ini(path);
   for (const std::string_view id : LanguageTextIds()) {
     SCOPED_TRACE(std::string(id));
-    ASSERT_TRUE(ini.Has(kTextSection, id));
+    if (!ini.Has(kTextSection, id)) {
+      ADD_FAILURE() << "missing";
+      continue;
+    }
     const std::string text = ini.GetString(kTextSection, id, "", IniFile::kTextBuffer);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text, ini.GetString(kTextSection, id, "", 1 << 20)) << "longer than a text buffer";
@@ -148,7 +151,9 @@ TEST(EnglishLanguageFile, KeyNamesThatLookLikeIniSyntaxReadBack) {
   for (const auto& [id, text] : cases) EXPECT_EQ(ini.GetString(kTextSection, id, ""), text) << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest, ::testing::Values(0x0409), FileName);
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest,
+                         ::testing::Values(0x0409, 0x040C, 0x040A, 0x0416, 0x0412, 0x0804, 0x0404),
+                         FileName);
 
 }  // namespace
 }  // namespace tessaron::ui
