@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/skin_label_set.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -74,8 +76,6 @@ class EnvironmentLanguage : public SystemLanguage {
   uint16_t DefaultLanguageId() const override;
 };
 
-// Which label section of the main skin file the window shows.
-enum class SkinLabelSet { kControlName, kControlName1, kNone };
 // The section name of a label set; empty for kNone.
 std::string_view SkinLabelSection(SkinLabelSet set);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/skin_label_set.h"
+
 #include <string>
 #include <string_view>
 
@@ -57,8 +59,6 @@ struct SkinScreen {
 };
 SkinScreen ReadSkinScreen(const IniFile& layout);
 
-// Which label set of Main.ini the main window shows.
-enum class SkinLabelSet { kControlName, kControlName1, kNone };
 // The set chosen by the value of language.ini's `language` (already read as a number).
 SkinLabelSet LabelSetFromLanguageValue(int value);
 // The label text of `key` (Usb, Lighting, Working, Profiles, Deng, Light, FX, Speed, Color,

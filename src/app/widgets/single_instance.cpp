@@ -48,6 +48,18 @@ bool SingleInstance::Acquire() {
   return true;
 }
 
+void SingleInstance::Release() {
+  if (m_server) {
+    m_server->close();
+    // A request being handled may be what shuts the program down: its socket must outlive this.
+    m_server.release()->deleteLater();
+  }
+  if (m_lock) {
+    m_lock->unlock();
+    m_lock.reset();
+  }
+}
+
 void SingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     if (!SameUserPeer(socket)) {

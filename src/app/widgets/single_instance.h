@@ -29,6 +29,8 @@ class SingleInstance final : public QObject {
 
   // Becomes the primary instance; false when another instance holds the lock.
   bool Acquire();
+  // Gives up the lock and stops listening (the orderly shutdown).
+  void Release();
   // Hands a request to the running instance and waits until it was handled. False when no
   // instance took it (none runs, or it is not listening yet).
   bool Deliver(uint16_t message, uint32_t wparam, int timeout_ms = 5000) const;

@@ -1,0 +1,60 @@
+#include "app/keyboard_session.h"
+
+#include "profiles/profile_file.h"
+
+namespace tessaron::app {
+
+KeyboardSession::KeyboardSession(SharedState& state, std::unique_ptr<link::Transport> transport,
+                                 link::WindowNotifier& window, Clock& clock)
+    : m_state(state),
+      m_transport(std::move(transport)),
+      m_link(*m_transport, clock),
+      m_commands(m_link),
+      m_events(state.link, *m_transport, window, clock),
+      m_presence(state.presence, m_commands, window, clock) {
+  m_events.SetPresence(&m_presence);
+  m_link.SetListener(&m_events);
+}
+
+KeyboardSession::~KeyboardSession() {
+  m_link.SetListener(nullptr);
+  m_events.SetPresence(nullptr);
+  WaitIdle();
+}
+
+int KeyboardSession::Start(const std::function<void(link::Transport&)>& register_channels) {
+  if (register_channels) register_channels(*m_transport);
+  const int count = m_transport->DeviceCount();
+  m_presence.Start(static_cast<uint32_t>(count > 0 ? count : 0));
+  return count;
+}
+
+void KeyboardSession::WaitIdle() {
+  m_presence.WaitIdle();
+  m_events.WaitIdle();
+}
+
+std::unique_ptr<KeyboardSession::Context> KeyboardSession::MakeContext(Prompter& prompter,
+                                                                       const TextSource& texts) {
+  return std::make_unique<Context>(m_commands, m_state.presence.DefaultKeyMap(),
+                                   m_state.presence.macro_capacity.load(), prompter, texts);
+}
+
+ApplyOutcome RunApply(KeyboardSession& session, SharedState& state, Prompter& prompter,
+                      const TextSource& texts, const std::filesystem::path& documents) {
+  const int active = profiles::ReadActiveProfile(session.commands());
+  state.presence.active_profile.store(active);
+  if (active >= 3) return ApplyOutcome::kSkippedDefaultProfile;
+  if (!state.apply_enabled.load()) return ApplyOutcome::kNothingToApply;
+  auto context = session.MakeContext(prompter, texts);
+  std::lock_guard working(state.working.lock());
+  const bool saved = profiles::SaveToWorkingFile(state.working, documents) == 1;
+  const bool downloaded =
+      saved && profiles::PrepareAndDownload(context->keyboard, state.working, state.download,
+                                            /*all=*/false) == 1;
+  if (!downloaded) return ApplyOutcome::kFailed;
+  state.apply_enabled.store(false);
+  return ApplyOutcome::kApplied;
+}
+
+}  // namespace tessaron::app

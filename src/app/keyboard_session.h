@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/shared_state.h"
+#include "base/clock.h"
+#include "base/prompter.h"
+#include "base/text_source.h"
+#include "link/commands.h"
+#include "link/device_presence.h"
+#include "link/link.h"
+#include "link/link_events.h"
+#include "link/transport.h"
+#include "link/window_notifier.h"
+#include "profiles/keyboard_ops.h"
+
+namespace tessaron::app {
+
+// The keyboard as the running program reaches it: the transport with the link on top, the
+// handlers of the keyboard's own reports and the presence handler, wired in the order the
+// binding requires.
+class KeyboardSession {
+ public:
+  KeyboardSession(SharedState& state, std::unique_ptr<link::Transport> transport,
+                  link::WindowNotifier& window, Clock& clock);
+  ~KeyboardSession();
+  KeyboardSession(const KeyboardSession&) = delete;
+  KeyboardSession& operator=(const KeyboardSession&) = delete;
+
+  // Registers the listening channels (through `register_channels`, which the real library
+  // needs), reads the device count and hands it to the presence handler. Returns the count.
+  int Start(const std::function<void(link::Transport&)>& register_channels);
+
+  // Waits until no presence or tray worker runs any more.
+  void WaitIdle();
+
+  link::Transport& transport() { return *m_transport; }
+  link::CommandSet& commands() { return m_commands; }
+  link::DevicePresence& presence() { return m_presence; }
+
+  // What the configuration operations need of the keyboard, as known right now.
+  struct Context {
+    Context(link::CommandSet& commands, keys::KeyMap map, size_t capacity, Prompter& prompter,
+            const TextSource& texts)
+        : default_map(map), keyboard{commands, default_map, capacity, prompter, texts} {}
+    // The context refers to this copy, not to the shared map a worker may replace meanwhile.
+    keys::KeyMap default_map;
+    profiles::KeyboardContext keyboard;
+  };
+  std::unique_ptr<Context> MakeContext(Prompter& prompter, const TextSource& texts);
+
+ private:
+  SharedState& m_state;
+  std::unique_ptr<link::Transport> m_transport;
+  link::Link m_link;
+  link::CommandSet m_commands;
+  link::LinkEvents m_events;
+  link::DevicePresence m_presence;
+};
+
+// Apply's keyboard work: read the active profile (the default profile is never applied), then,
+// when there are unapplied changes, save the working copy to the working file and download the
+// active profile's layer. Returns true when the Apply button is to be disabled.
+enum class ApplyOutcome { kSkippedDefaultProfile, kNothingToApply, kApplied, kFailed };
+ApplyOutcome RunApply(KeyboardSession& session, SharedState& state, Prompter& prompter,
+                      const TextSource& texts, const std::filesystem::path& documents);
+
+}  // namespace tessaron::app

@@ -1,0 +1,508 @@
+#include "app/widgets/main_window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "keys/key_buttons.h"
+#include "profiles/keyboard_ops.h"
+#include "ui/widgets/qt_prompter.h"
+#include "ui/widgets/ui_thread_prompter.h"
+
+namespace tessaron::app {
+
+namespace {
+
+constexpr uint32_t kTagOpen = ui::RequestTag("OPEN");
+constexpr uint32_t kTagKill = ui::RequestTag("KILL");
+constexpr uint32_t kTagInit = ui::RequestTag("INIT");
+constexpr uint32_t kTagProf = ui::RequestTag("PROF");
+constexpr uint32_t kTagLang = ui::RequestTag("LANG");
+constexpr int kLanguageCount = 8;
+constexpr const char* kVersion = "0.1.0";
+
+// Shown instead of "no keyboard" when a keyboard is attached but closed to this user.
+constexpr const char* kNoAccessMessage =
+    "A keyboard is connected, but this user may not open it.\n\n"
+    "Install the udev rule that comes with the program (70-tessaron.rules) into "
+    "/etc/udev/rules.d/, then unplug the keyboard and plug it in again.";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
+    : ui::CBaseDialog(kTemplateId, nullptr, environment.paths.main_skin),
+      m_env(std::move(environment)),
+      m_tray([skins = m_env.paths.skin_dir](int id) {
+        return QIcon(QString::fromStdString((skins / ("icon" + std::to_string(id) + ".png")).string()));
+      }) {
+  if (m_env.prompter == nullptr) {
+    m_ownPrompter = std::make_unique<ui::QtPrompter>(nullptr);
+    m_prompter = m_ownPrompter.get();
+  } else {
+    m_prompter = m_env.prompter;
+  }
+  m_threadPrompter = std::make_unique<ui::UiThreadPrompter>(*m_prompter, this);
+  m_state.presence.start_hidden.store(m_env.start_hidden);
+  connect(&m_tray, &CTrayIcon::command, this, [this](int id) { OnCommand(id); });
+  qApp->installEventFilter(this);
+}
+
+CTessaronDlg::~CTessaronDlg() {
+  qApp->removeEventFilter(this);
+  m_closing = true;
+  StopWorkers();
+  m_parts.clear();
+  m_session.reset();
+}
+
+void CTessaronDlg::AddPart(std::unique_ptr<ui::MainWindowPart> part) {
+  m_parts.push_back(std::move(part));
+}
+
+std::string CTessaronDlg::Text(std::string_view id) const {
+  return m_env.language != nullptr ? m_env.language->Text(id) : std::string(id);
+}
+
+template <class F>
+void CTessaronDlg::OnUiThread(F f) {
+  if (QThread::currentThread() == thread()) {
+    f();
+  } else {
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+  }
+}
+
+// --- Life cycle ---
+
+void CTessaronDlg::OnInitDialog() {
+  ui::CBaseDialog::OnInitDialog();
+  setWindowIcon(QIcon(Q((m_env.paths.skin_dir / "icon128.png").string())));
+  m_state.presence.init_complete.store(false);
+  m_state.presence.active_profile.store(-1);
+
+  Clock& clock = m_env.clock != nullptr ? *m_env.clock : SystemClock::Instance();
+  m_session = std::make_unique<KeyboardSession>(m_state, m_env.bind_transport(m_state.link), *this,
+                                                clock);
+  if (m_session->Start(m_env.register_channels) <= 0) m_state.presence.start_hidden.store(true);
+
+  SetApplyEnabled(false);
+  PlaceControls();
+  for (auto& part : m_parts) part->Build();
+  setWindowTitle(Q(Text("IDS_MAIN_CAPTION")));
+  m_state.key_view_mode.store(0);
+  PostRequest(kMsgInit, kTagInit, 0);
+  const int index = m_env.language != nullptr ? m_env.language->Index() : 0;
+  SendRequest(kMsgLanguage, kTagLang, index);
+  StartTimer(kTimerPreview, 100);
+}
+
+void CTessaronDlg::PlaceControls() {
+  const ui::ButtonFaces dialog_faces =
+      Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_normal.jpg", "main_normal.jpg");
+  const std::pair<int, const char*> buttons[] = {
+      {ui::kIdOk, "CONTROL_OK"},       {ui::kIdCancel, "CONTROL_CANCEL"},
+      {kIdApply, "CONTROL2_APPLY"},    {kIdHelp, "CONTROL_HELP"},
+      {kIdClose, "CONTROL_CLOSE"},     {kIdMinimize, "CONTROL_MINIMIZE"},
+      {kIdMenu, "CONTROL_MENU"},       {kIdBrandLink, "OSTREL_LINK"},
+  };
+  for (const auto& [id, key] : buttons) {
+    ui::CPngButton* button = PlaceImageButton(id, key, dialog_faces);
+    ui::CaptionStyle style;
+    style.font_family = QStringLiteral("DejaVu Sans");
+    style.point_size = 9;
+    if (id == ui::kIdOk || id == ui::kIdCancel || id == kIdApply) button->SetCaptionStyle(style);
+  }
+  if (m_version == nullptr) {
+    m_version = new QLabel(this);
+    RegisterControl(kIdVersion, m_version);
+    m_version->setStyleSheet(QStringLiteral("color: #8c93a3; background: transparent;"));
+  }
+  PlaceControl(kIdVersion, "OSTREL_VER", ui::DisableRule::kNeverDisable);
+  if (m_status == nullptr) {
+    m_status = new QLabel(this);
+    RegisterControl(kIdStatus, m_status);
+    QFont font(QStringLiteral("Arial Unicode MS"));
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    m_status->setFont(font);
+    m_status->setStyleSheet(QStringLiteral("color: #66abba; background: transparent;"));
+    m_status->hide();
+  }
+  Button(kIdApply)->setEnabled(m_state.apply_enabled.load());
+}
+
+void CTessaronDlg::Relabel(int index) {
+  if (index < 0 || index >= kLanguageCount) index = 0;
+  auto text = [this, index](std::string_view id) {
+    return Q(m_env.language != nullptr ? m_env.language->Text(id, index) : std::string(id));
+  };
+  Button(ui::kIdOk)->setText(text("IDS_MAIN_OK"));
+  Button(ui::kIdCancel)->setText(text("IDS_MAIN_Cancel"));
+  Button(kIdApply)->setText(text("IDS_MAIN_Apply"));
+  Button(kIdApply)->SetTooltipText(text("IDS_MAIN_APPLY_PROMPT"));
+  Button(kIdHelp)->SetTooltipText(text("IDS_MAIN_HELP_PROMPT"));
+  Button(kIdMinimize)->SetTooltipText(text("IDS_MAIN_MINIMIZE_PROMPT"));
+  Button(kIdMenu)->SetTooltipText(text("IDS_MAIN_MENU_PROMPT"));
+  Button(kIdClose)->SetTooltipText(text("IDS_MAIN_CLOSE_PROMPT"));
+  m_version->setText(text("IDS_ABOUT_VERSION") + QStringLiteral(" ") + QString::fromLatin1(kVersion));
+  setWindowTitle(text("IDS_MAIN_CAPTION"));
+  for (auto& part : m_parts) part->OnLanguage(index);
+}
+
+intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (m_closing && message != kMsgKill) return 0;
+  switch (message) {
+    case kMsgOpen:
+      if (wparam == kTagOpen) OpenRequest();
+      return 0;
+    case kMsgKill:
+      if (wparam == kTagKill) Shutdown();
+      return 0;
+    case kMsgInit:
+      if (wparam != kTagInit) return 0;
+      m_tray.SetMenuPreparer([this](QMenu& menu) {
+        const char* ids[] = {"IDS_POP_UP_MENU_OPEN", "IDS_POP_UP_MENU_ABOUT", "IDS_POP_UP_MENU_EXIT"};
+        for (int i = 0; i < 3 && i < menu.actions().size(); ++i) menu.actions()[i]->setText(Q(Text(ids[i])));
+      });
+      m_tray.Create(Q(Text("IDS_KEYBOARD_TRAY_DESC")), CTrayIcon::kIconNoKeyboard);
+      m_state.presence.init_complete.store(true);
+      HideWindow();
+      return 0;
+    case kMsgProfileReload:
+      if (wparam == kTagProf) ProfileReload();
+      return 0;
+    case kMsgCloseDialogs:
+      if (m_about) m_about->close();
+      for (auto& part : m_parts) part->OnKeyboardRemoved();
+      return 0;
+    case kMsgBank:
+      if (wparam == kBankTag) {
+        for (auto& part : m_parts) part->OnBankChanged();
+      }
+      return 0;
+    case kMsgLanguage:
+      if (wparam == kTagLang) Relabel(static_cast<int>(lparam));
+      return 0;
+    default:
+      return ui::CBaseDialog::OnRequest(message, wparam, lparam);
+  }
+}
+
+void CTessaronDlg::OpenRequest() {
+  if (m_state.presence.last_count.load() != 0) {
+    showNormal();
+    raise();
+    activateWindow();
+    return;
+  }
+  const int denied = m_env.denied_devices ? m_env.denied_devices() : 0;
+  m_prompter->Message(denied > 0 ? std::string(kNoAccessMessage) : Text("IDS_MAIN_DEVICE_PROMRT"), "");
+}
+
+void CTessaronDlg::ProfileReload() {
+  if (!m_session) return;
+  auto context = m_session->MakeContext(*m_prompter, *m_env.language);
+  const profiles::LoadOutcome outcome =
+      profiles::LoadKeyboardConfiguration(context->keyboard, m_state.working, m_env.documents);
+  m_state.presence.active_profile.store(outcome.active_profile);
+  if (outcome.active_profile >= 0) m_state.current_profile.store(std::min(outcome.active_profile, 3));
+  SetApplyEnabled(false);
+  for (auto& part : m_parts) part->OnProfileReloaded();
+}
+
+void CTessaronDlg::OnTimer(int id) {
+  for (auto& part : m_parts) {
+    if (part->OnTimer(id)) return;
+  }
+  switch (id) {
+    case kTimerLighting:
+    case kTimerPreview:
+    case kTimerBusy:
+      // Without a part that animates, nothing needs the timer.
+      StopTimer(id);
+      break;
+    case kTimerProfileSwitched: {
+      StopTimer(id);
+      m_state.key_view_mode.store(0);
+      if (!m_session) break;
+      const int active = profiles::ReadActiveProfile(m_session->commands());
+      m_state.presence.active_profile.store(active);
+      if (active >= 0) m_state.current_profile.store(std::min(active, 3));
+      for (auto& part : m_parts) part->OnProfileReloaded();
+      break;
+    }
+    case kTimerReload:
+      StopTimer(id);
+      SendRequest(kMsgProfileReload, kTagProf, 0);
+      break;
+    default:
+      ui::CBaseDialog::OnTimer(id);
+  }
+}
+
+void CTessaronDlg::OnCommand(int id) {
+  switch (id) {
+    case ui::kIdOk:
+    case ui::kIdCancel:
+      ui::CBaseDialog::OnCommand(id);
+      return;
+    case kIdApply:
+      Apply();
+      return;
+    case kIdBrandLink:
+      OpenBrandLink();
+      return;
+    case kIdHelp:
+      if (m_env.help) m_env.help();
+      return;
+    case kIdMinimize:
+      showMinimized();
+      return;
+    case kIdClose:
+    case kCmdExit:
+    case kCmdExit2:
+      Shutdown();
+      return;
+    case kIdMenu:
+      ShowButtonMenu();
+      return;
+    case kCmdOpen:
+      OpenRequest();
+      return;
+    case kCmdAbout:
+      ShowAbout();
+      return;
+    default:
+      for (auto& part : m_parts) {
+        if (part->OnCommand(id)) return;
+      }
+  }
+}
+
+void CTessaronDlg::OnOK() {
+  Apply();
+  HideWindow();
+}
+
+void CTessaronDlg::OnCancel() { HideWindow(); }
+
+bool CTessaronDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+      const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                         key == Qt::Key_Down;
+      if (arrow && Control(1146) != nullptr && Control(1146)->hasFocus()) return true;
+    }
+  }
+  return ui::CBaseDialog::eventFilter(watched, event);
+}
+
+// --- Apply ---
+
+void CTessaronDlg::SetApplyEnabled(bool enabled) {
+  m_state.apply_enabled.store(enabled);
+  if (ui::CPngButton* apply = Button(kIdApply)) apply->setEnabled(enabled && !m_applyRunning);
+}
+
+void CTessaronDlg::Apply() {
+  if (m_applyRunning || !m_session || m_closing) return;
+  if (m_applyWorker.joinable()) m_applyWorker.join();
+  m_applyRunning = true;
+  if (ui::CPngButton* apply = Button(kIdApply)) apply->setEnabled(false);
+  QTimer::singleShot(100, this, [this] {
+    if (!m_applyRunning) return;
+    m_busyShown = true;
+    if (QWidget* progress = Control(kIdProgress)) progress->show();
+    ui::CBaseDialog::StartTimer(kTimerBusy, 50);
+  });
+  m_applyWorker = std::thread([this] {
+    const ApplyOutcome outcome =
+        RunApply(*m_session, m_state, *m_threadPrompter, *m_env.language, m_env.documents);
+    QMetaObject::invokeMethod(this, [this, outcome] { FinishApply(static_cast<int>(outcome)); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void CTessaronDlg::FinishApply(int outcome) {
+  if (m_applyWorker.joinable()) m_applyWorker.join();
+  m_applyRunning = false;
+  SetApplyEnabled(m_state.apply_enabled.load());
+  if (m_busyShown) {
+    m_busyShown = false;
+    QTimer::singleShot(100, this, [this] {
+      StopTimer(kTimerBusy);
+      if (QWidget* progress = Control(kIdProgress)) progress->hide();
+    });
+  }
+  emit applyFinished(outcome);
+}
+
+// --- Shutdown ---
+
+void CTessaronDlg::StopWorkers() {
+  // Workers may wait for this thread (a sent request); keep serving events until they are done.
+  m_state.presence.init_complete.store(true);
+  std::atomic<bool> idle{false};
+  std::thread waiter([this, &idle] {
+    if (m_session) m_session->WaitIdle();
+    if (m_applyWorker.joinable()) m_applyWorker.join();
+    idle.store(true);
+  });
+  while (!idle.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  waiter.join();
+}
+
+void CTessaronDlg::Shutdown() {
+  if (m_shutDown) return;
+  m_shutDown = true;
+  m_closing = true;
+  hide();
+  if (m_about) m_about->close();
+  for (auto& part : m_parts) part->OnKeyboardRemoved();
+  if (m_env.release_instance) m_env.release_instance();
+  m_tray.Remove();
+  SetApplyEnabled(false);
+  StopWorkers();
+  {
+    std::scoped_lock locks(m_state.working.lock());
+    m_state.working.InstallDefault();
+  }
+  {
+    std::scoped_lock locks(m_state.download.lock());
+    m_state.download.InstallDefault();
+  }
+  done(0);
+}
+
+// --- Menus, about box, brand link ---
+
+void CTessaronDlg::ShowButtonMenu() {
+  QMenu menu(this);
+  AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")));
+  AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
+  menu.addSeparator();
+  AddMenuCommand(&menu, kCmdAbout, Q(Text("IDS_BUTTON_MENU_ABOUT")));
+  menu.exec(QCursor::pos());
+}
+
+QString BrandLinkOf(const ui::IniFile& layout) {
+  return Q(layout.GetString("SCREEN", "Link", "", ui::IniFile::kTextBuffer));
+}
+
+void CTessaronDlg::OpenBrandLink() {
+  // Only web addresses are opened; anything else in a skin file falls back to the help page.
+  const QUrl url(BrandLinkOf(Layout()));
+  if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+    QDesktopServices::openUrl(url);
+  } else if (m_env.help) {
+    m_env.help();
+  }
+}
+
+void CTessaronDlg::ShowAbout() {
+  if (!m_about) {
+    auto* about = new QDialog(this);
+    about->setObjectName(QStringLiteral("about"));
+    auto* layout = new QVBoxLayout(about);
+    auto* title = new QLabel(about);
+    title->setObjectName(QStringLiteral("title"));
+    auto* version = new QLabel(about);
+    version->setObjectName(QStringLiteral("version"));
+    auto* copyright = new QLabel(about);
+    copyright->setObjectName(QStringLiteral("copyright"));
+    auto* link = new QLabel(about);
+    link->setObjectName(QStringLiteral("link"));
+    link->setOpenExternalLinks(true);
+    auto* ok = new QPushButton(about);
+    ok->setObjectName(QStringLiteral("ok"));
+    for (QWidget* w : std::initializer_list<QWidget*>{title, version, copyright, link, ok}) layout->addWidget(w);
+    connect(ok, &QPushButton::clicked, about, &QDialog::close);
+    m_about = about;
+  }
+  m_about->setWindowTitle(Q(Text("IDS_ABOUT_TITLE")));
+  m_about->findChild<QLabel*>(QStringLiteral("title"))->setText(Q(Text("IDS_MAIN_CAPTION")));
+  m_about->findChild<QLabel*>(QStringLiteral("version"))
+      ->setText(Q(Text("IDS_ABOUT_VERSION")) + QStringLiteral(" ") + QString::fromLatin1(kVersion));
+  m_about->findChild<QLabel*>(QStringLiteral("copyright"))->setText(Q(Text("IDS_ABOUT_COPYRIGHT")));
+  const QString link = BrandLinkOf(Layout());
+  m_about->findChild<QLabel*>(QStringLiteral("link"))
+      ->setText(link.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
+  m_about->findChild<QPushButton*>(QStringLiteral("ok"))->setText(Q(Text("IDS_ABOUT_OK")));
+  m_about->show();
+  m_about->raise();
+}
+
+// --- Window notifications from the link's threads ---
+
+void CTessaronDlg::StartTimer(int timer_id, int elapse_ms) {
+  if (!m_closing) ui::CBaseDialog::StartTimer(timer_id, elapse_ms);
+}
+
+void CTessaronDlg::SendBankMessage() {
+  if (!m_closing) SendRequest(kMsgBank, kBankTag, 0);
+}
+
+void CTessaronDlg::SetBankCaptions(const std::array<std::string, 5>& captions) {
+  OnUiThread([this, captions] {
+    for (size_t i = 0; i < captions.size(); ++i) {
+      if (ui::CPngButton* g = Button(keys::kGButtonIds[i])) g->setText(Q(captions[i]));
+    }
+  });
+}
+
+void CTessaronDlg::IndicateTray() {
+  OnUiThread([this] { m_tray.Indicate(); });
+}
+
+void CTessaronDlg::RestoreTray() {
+  OnUiThread([this] { m_tray.Restore(); });
+}
+
+void CTessaronDlg::SetTrayIcon(int icon_id) {
+  OnUiThread([this, icon_id] { m_tray.SetAndRemember(icon_id); });
+}
+
+void CTessaronDlg::ShowMessage(std::string_view string_id) {
+  OnUiThread([this, id = std::string(string_id)] {
+    if (!m_closing) m_prompter->Message(Text(id), "");
+  });
+}
+
+void CTessaronDlg::SendProfileReload() {
+  if (!m_closing) SendRequest(kMsgProfileReload, kTagProf, 0);
+}
+
+void CTessaronDlg::SendCloseChildDialogs() {
+  if (!m_closing) SendRequest(kMsgCloseDialogs, 0, 0);
+}
+
+void CTessaronDlg::HideWindow() {
+  OnUiThread([this] {
+    // Without a notification area a hidden window could not be found again.
+    if (m_tray.shown()) {
+      hide();
+    } else if (!m_closing) {
+      showMinimized();
+    }
+  });
+}
+
+void CTessaronDlg::PostOpenRequest() {
+  if (!m_closing) PostRequest(kMsgOpen, kTagOpen, 0);
+}
+
+}  // namespace tessaron::app

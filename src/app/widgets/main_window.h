@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QPointer>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/keyboard_session.h"
+#include "app/paths.h"
+#include "app/shared_state.h"
+#include "app/widgets/tray_icon.h"
+#include "link/window_notifier.h"
+#include "ui/language.h"
+#include "ui/widgets/base_dialog.h"
+#include "ui/widgets/main_window_part.h"
+
+class QDialog;
+class QLabel;
+class QMenu;
+
+namespace tessaron::app {
+
+// What the main window is given by the application: where things are, how to reach the
+// keyboard, and the platform services. Tests replace the transport and the prompter.
+struct MainWindowEnvironment {
+  ProgramPaths paths;
+  std::filesystem::path documents;
+  // Binds the keyboard link (the program ends the process on failure, silently).
+  std::function<std::unique_ptr<link::Transport>(link::LinkState&)> bind_transport;
+  // Registers the listening channels once the link listens (the real library needs it).
+  std::function<void(link::Transport&)> register_channels;
+  // Keyboards present but closed to this user (-1: unknown); tells the user about the udev rule.
+  std::function<int()> denied_devices;
+  Prompter* prompter = nullptr;  // the window's own Qt dialogs when null
+  Clock* clock = nullptr;        // the system clock when null
+  ui::Language* language = nullptr;
+  bool start_hidden = false;
+  std::function<void()> help;            // the help launcher
+  std::function<void()> release_instance;  // gives up the single-instance lock at shutdown
+};
+
+// The program's one top-level window: the hub of its life cycle. It starts hidden and lives in
+// the notification area; the keyboard view, the profile buttons and the lighting panel live on
+// it as parts. It implements the link's window notifications by posting to its own thread.
+class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTemplateId = 102;
+  // Private requests.
+  static constexpr uint32_t kMsgOpen = 0x5350;
+  static constexpr uint32_t kMsgKill = 0x4D4B;
+  static constexpr uint32_t kMsgInit = 0x4D4E;
+  static constexpr uint32_t kMsgProfileReload = 0x5452;
+  static constexpr uint32_t kMsgCloseDialogs = 0x4753;
+  static constexpr uint32_t kMsgBank = 0x5045;
+  static constexpr uint32_t kMsgLanguage = 0x5041;
+  static constexpr uint32_t kBankTag = 0x004C4544;
+  // Controls and commands.
+  static constexpr int kIdApply = 1006;
+  static constexpr int kIdBrandLink = 1121;
+  static constexpr int kIdHelp = 1122;
+  static constexpr int kIdMinimize = 1123;
+  static constexpr int kIdClose = 1124;
+  static constexpr int kIdMenu = 1139;
+  static constexpr int kIdProgress = 1177;
+  static constexpr int kIdVersion = 1208;
+  static constexpr int kIdStatus = 1209;
+  static constexpr int kCmdOpen = 32771;
+  static constexpr int kCmdAbout = 32773;
+  static constexpr int kCmdExit = 32774;
+  static constexpr int kCmdRestore = 32776;
+  static constexpr int kCmdBackup = 32777;
+  static constexpr int kCmdExit2 = 32779;
+  static constexpr int kCmdUpdate = 32780;
+  // Timers.
+  static constexpr int kTimerBusy = 1050;
+  static constexpr int kTimerLighting = 1051;
+  static constexpr int kTimerPreview = 1052;
+  static constexpr int kTimerProfileSwitched = 1054;
+  static constexpr int kTimerReload = 1055;
+
+  explicit CTessaronDlg(MainWindowEnvironment environment);
+  ~CTessaronDlg() override;
+
+  // Adds a group of controls owned by another subsystem; call before Initialise().
+  void AddPart(std::unique_ptr<ui::MainWindowPart> part);
+
+  SharedState& state() { return m_state; }
+  KeyboardSession* session() { return m_session.get(); }
+  CTrayIcon& tray() { return m_tray; }
+  Prompter& prompter() { return *m_prompter; }
+  ui::Language& language() { return *m_env.language; }
+  const MainWindowEnvironment& environment() const { return m_env; }
+
+  // Apply runs its save and download on a worker; the window stays responsive meanwhile.
+  void Apply();
+  bool ApplyRunning() const { return m_applyRunning; }
+  void SetApplyEnabled(bool enabled);
+  // The orderly shutdown; ends the window's run.
+  void Shutdown();
+  bool ShutDown() const { return m_shutDown; }
+
+  // link::WindowNotifier, callable from any thread.
+  void StartTimer(int timer_id, int elapse_ms) override;
+  void SendBankMessage() override;
+  void SetBankCaptions(const std::array<std::string, 5>& captions) override;
+  void IndicateTray() override;
+  void RestoreTray() override;
+  void SetTrayIcon(int icon_id) override;
+  void ShowMessage(std::string_view string_id) override;
+  void SendProfileReload() override;
+  void SendCloseChildDialogs() override;
+  void HideWindow() override;
+  void PostOpenRequest() override;
+
+ signals:
+  // Apply's worker finished (on the UI thread).
+  void applyFinished(int outcome);
+
+ protected:
+  void OnInitDialog() override;
+  void OnCommand(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnTimer(int id) override;
+  intptr_t OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  MainWindowEnvironment m_env;
+  SharedState m_state;
+  std::unique_ptr<Prompter> m_ownPrompter;
+  std::unique_ptr<Prompter> m_threadPrompter;  // what workers use
+  Prompter* m_prompter = nullptr;
+  std::unique_ptr<KeyboardSession> m_session;
+  std::vector<std::unique_ptr<ui::MainWindowPart>> m_parts;
+  CTrayIcon m_tray;
+  QPointer<QDialog> m_about;
+  QLabel* m_version = nullptr;
+  QLabel* m_status = nullptr;
+  std::thread m_applyWorker;
+  bool m_applyRunning = false;
+  bool m_busyShown = false;
+  std::atomic<bool> m_closing{false};
+  bool m_shutDown = false;
+
+  std::string Text(std::string_view id) const;
+  void PlaceControls();
+  void Relabel(int index);
+  void OpenRequest();
+  void ProfileReload();
+  void ShowAbout();
+  void ShowButtonMenu();
+  void OpenBrandLink();
+  void FinishApply(int outcome);
+  void StopWorkers();
+  template <class F>
+  void OnUiThread(F f);
+};
+
+}  // namespace tessaron::app

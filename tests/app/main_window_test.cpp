@@ -1,0 +1,233 @@
+#include "app/widgets/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "link/commands.h"
+#include "profiles/assignments.h"
+#include "support/fake_transports.h"
+#include "support/scripted_prompter.h"
+#include "ui/program_key.h"
+
+namespace tessaron::app {
+namespace {
+
+class MemoryKey final : public ui::ProgramKey {
+ public:
+  std::optional<uint32_t> ReadDword(std::string_view) const override { return 0x0409; }
+  bool WriteDword(std::string_view, uint32_t) override { return true; }
+};
+
+class EnglishSystem final : public ui::SystemLanguage {
+ public:
+  uint16_t DefaultLanguageId() const override { return 0x0409; }
+};
+
+// Processes events until `done` holds or five seconds pass.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 5000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// A program folder with a minimal skin and language file, the device model behind the link.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char arg0[] = "main_window_test";
+    static char* argv[] = {arg0, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    CTrayIcon::SetTrayAvailableForTesting(true);
+  }
+
+  void SetUp() override {
+    root = std::filesystem::path(dir.path().toStdString());
+    std::filesystem::create_directories(root / "bin" / "Skins");
+    std::filesystem::create_directories(root / "docs");
+    QImage back(320, 200, QImage::Format_RGB32);
+    back.fill(QColor(0x20, 0x22, 0x28));
+    back.save(QString::fromStdString((root / "bin" / "Skins" / "back.png").string()));
+    std::ofstream(root / "bin" / "Skins" / "Main.ini")
+        << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_OK=200,160,50,20\n"
+           "CONTROL_CANCEL=260,160,50,20\nCONTROL2_APPLY=140,160,50,20\n";
+    std::ofstream(root / "bin" / "Lang0409.ini")
+        << "[TEXT]\nIDS_MAIN_DEVICE_PROMRT=No keyboard\nIDS_KEYBOARD_TRAY_DESC=Keyboard\n";
+    language = std::make_unique<ui::Language>(root / "bin", key, system);
+  }
+
+  void TearDown() override {
+    if (window) window->Shutdown();
+  }
+
+  void Start(bool start_hidden = false) {
+    MainWindowEnvironment env;
+    env.paths = ProgramPaths::FromExecutable(root / "bin" / "tessaron", root / "docs");
+    env.documents = root / "docs";
+    env.prompter = &prompter;
+    env.clock = &clock;
+    env.language = language.get();
+    env.start_hidden = start_hidden;
+    env.bind_transport = [this](link::LinkState&) {
+      auto transport = std::make_unique<testing::LoopbackTransport>(model);
+      loopback = transport.get();
+      return transport;
+    };
+    window = std::make_unique<CTessaronDlg>(std::move(env));
+    window->Initialise();
+    ASSERT_TRUE(WaitFor([this] { return window->state().presence.init_complete.load(); }));
+    window->session()->WaitIdle();
+    QCoreApplication::processEvents();
+  }
+
+  void Settle() {
+    QCoreApplication::processEvents();
+    window->session()->WaitIdle();
+    QCoreApplication::processEvents();
+  }
+
+  size_t SentWithCommand(uint8_t command) const {
+    size_t n = 0;
+    for (const auto& r : loopback->sent()) n += r[3] == command ? 1 : 0;
+    return n;
+  }
+
+  QTemporaryDir dir;
+  std::filesystem::path root;
+  MemoryKey key;
+  EnglishSystem system;
+  std::unique_ptr<ui::Language> language;
+  testing::ScriptedPrompter prompter;
+  ManualClock clock;
+  vkbd::DeviceModel model;
+  testing::LoopbackTransport* loopback = nullptr;
+  std::unique_ptr<CTessaronDlg> window;
+};
+
+TEST_F(MainWindowTest, StartWithKeyboardOpensOnceAfterInitialisation) {
+  Start();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->tray().shownIcon(), CTrayIcon::kIconKeyboard);
+  EXPECT_EQ(window->state().presence.active_profile.load(), 0);
+  EXPECT_TRUE(std::filesystem::exists(root / "docs" / "Tessaron_09A" / "$Profile0"));
+  window->SendCommand(ui::kIdCancel);
+  Settle();
+  EXPECT_FALSE(window->isVisible());
+  // The same count again changes nothing and asks the keyboard nothing.
+  loopback->ClearSent();
+  window->session()->presence().Start(1);
+  Settle();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(loopback->sent().empty());
+}
+
+TEST_F(MainWindowTest, StartHiddenStaysHiddenWithKeyboard) {
+  Start(/*start_hidden=*/true);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->tray().shownIcon(), CTrayIcon::kIconKeyboard);
+}
+
+TEST_F(MainWindowTest, WithoutKeyboardOpenSaysSoAndArrivalDoesNotOpen) {
+  model.SetPlugged(false);
+  Start();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->tray().shownIcon(), CTrayIcon::kIconNoKeyboard);
+  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+  ASSERT_EQ(prompter.messages.size(), 1u);
+  EXPECT_EQ(prompter.messages[0], "No keyboard");
+  EXPECT_FALSE(window->isVisible());
+  model.SetPlugged(true);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
+  Settle();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->state().presence.active_profile.load(), 0);
+}
+
+TEST_F(MainWindowTest, UnplugHidesAndReplugDoesNotReopen) {
+  Start();
+  ASSERT_TRUE(window->isVisible());
+  model.SetPlugged(false);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconNoKeyboard; }));
+  Settle();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->state().presence.active_profile.load(), -1);
+  model.SetPlugged(true);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
+  Settle();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, RequestsActOnlyOnTheirOwnTag) {
+  Start(/*start_hidden=*/true);
+  window->SendRequest(CTessaronDlg::kMsgOpen, 0x12345678, 0);
+  window->SendRequest(CTessaronDlg::kMsgKill, ui::RequestTag("OPEN"), 0);
+  window->SendRequest(CTessaronDlg::kMsgInit, 0, 0);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->ShutDown());
+  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+  EXPECT_TRUE(window->isVisible());
+  window->SendRequest(CTessaronDlg::kMsgKill, ui::RequestTag("KILL"), 0);
+  EXPECT_TRUE(window->ShutDown());
+  EXPECT_FALSE(window->tray().shown());
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeNeverCloseTheWindow) {
+  Start();
+  ASSERT_TRUE(window->isVisible());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  QTest::keyClick(window->Button(ui::kIdOk), Qt::Key_Enter);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->ShutDown());
+}
+
+TEST_F(MainWindowTest, TrayIndicationFromTheKeyboard) {
+  Start();
+  model.PressTray(true);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconIndication; }));
+  model.PressTray(false);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
+}
+
+TEST_F(MainWindowTest, ApplyDownloadsTheActiveLayerOnAWorker) {
+  Start(/*start_hidden=*/true);
+  {
+    std::lock_guard lock(window->state().working.lock());
+    profiles::SetAssignment(window->state().working, 0, 0x1E, 1, 0, 0);  // A: disabled
+  }
+  window->SetApplyEnabled(true);
+  loopback->ClearSent();
+  window->Apply();
+  EXPECT_TRUE(window->ApplyRunning());
+  ASSERT_TRUE(WaitFor([this] { return !window->ApplyRunning(); }));
+  EXPECT_FALSE(window->state().apply_enabled.load());
+  EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), 7u);
+  EXPECT_NE(model.memories().key_blocks, vkbd::Memories::Factory().key_blocks);
+}
+
+TEST_F(MainWindowTest, ApplyWithTheDefaultProfileActiveDoesNothing) {
+  Start(/*start_hidden=*/true);
+  auto memories = model.memories();
+  memories.device_block[10] = 3;
+  model.SetMemories(memories);
+  window->SetApplyEnabled(true);
+  loopback->ClearSent();
+  window->Apply();
+  ASSERT_TRUE(WaitFor([this] { return !window->ApplyRunning(); }));
+  EXPECT_TRUE(window->state().apply_enabled.load());
+  EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), 0u);
+  EXPECT_EQ(SentWithCommand(link::kCmdWriteMacroArea), 0u);
+}
+
+}  // namespace
+}  // namespace tessaron::app
