@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/format_text.h"
+#include "keys/key_tables.h"
 #include "ui/ini_file.h"
 #include "ui/language.h"
 
@@ -149,6 +151,45 @@ TEST(EnglishLanguageFile, KeyNamesThatLookLikeIniSyntaxReadBack) {
       {"IDS_KEYBOARD_ROMA", "ROMA (133)"}, {"Unknown Key: %03x", "Unknown Key: %03x"},
   };
   for (const auto& [id, text] : cases) EXPECT_EQ(ini.GetString(kTextSection, id, ""), text) << id;
+}
+
+TEST(EnglishLanguageFile, KeyNamesAreTheKeyTablesEnglishTexts) {
+  IniFile ini(LanguageFilePath(ProgramDir(), kEnglish));
+  const std::set<std::string_view> ids(LanguageTextIds().begin(), LanguageTextIds().end());
+  for (const keys::KeyRecord& record : keys::KeyTable()) {
+    if (record.name_id[0] == '\0') continue;
+    EXPECT_TRUE(ids.count(record.name_id)) << record.name_id;
+    EXPECT_EQ(ini.GetString(kTextSection, record.name_id, ""), record.english) << record.name_id;
+  }
+}
+
+class FixedLanguage : public SystemLanguage {
+ public:
+  explicit FixedLanguage(uint16_t id) : m_id(id) {}
+  uint16_t DefaultLanguageId() const override { return m_id; }
+
+ private:
+  uint16_t m_id;
+};
+
+class NoStore : public ProgramKey {
+ public:
+  std::optional<uint32_t> ReadDword(std::string_view) const override { return std::nullopt; }
+  bool WriteDword(std::string_view, uint32_t) override { return false; }
+};
+
+TEST(ShippedLanguages, KeyNamesThroughTheLanguageTables) {
+  NoStore key;
+  const std::tuple<uint16_t, uint16_t, std::string> cases[] = {
+      {0x0409, 0x01C, "Enter"},  {0x0409, 0x055, "Unknown Key: 055"},
+      {0x040C, 0x01C, "Entrée"}, {0x040C, 0x08A, "Touche inconnue : 08a"},
+      {0x0412, 0x072, "한/영"},  {0x1004, 0x039, "空白鍵"},  // Singapore folds onto the Taiwan file
+  };
+  for (const auto& [system, key_code, name] : cases) {
+    FixedLanguage language_of_system(system);
+    Language language(ProgramDir(), key, language_of_system);
+    EXPECT_EQ(keys::KeyName(key_code, language), name) << system << " " << key_code;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest,
