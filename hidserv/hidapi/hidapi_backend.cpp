@@ -2,6 +2,8 @@
 // tests link a fake of them in place of the library.
 #include "hidapi_backend.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
 #include <libudev.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "../src/backends.h"
+#include "report_descriptor.h"
 
 namespace hidserv {
 namespace {
@@ -69,9 +72,12 @@ Counts Count(const HidServIdentifier& id) {
   return counts;
 }
 
-hid_device* OpenFirst(const HidServIdentifier& id) {
+hid_device* OpenFirst(const HidServIdentifier& id, std::string* opened_path = nullptr) {
   for (const std::string& path : MatchingPaths(id)) {
-    if (hid_device* device = hid_open_path(path.c_str())) return device;
+    if (hid_device* device = hid_open_path(path.c_str())) {
+      if (opened_path != nullptr) *opened_path = path;
+      return device;
+    }
   }
   return nullptr;
 }
@@ -288,6 +294,9 @@ class HidapiBackend final : public Backend {
   void Read(HidServIdentifier id, std::shared_ptr<bool> stop) {
     const int timeout = static_cast<int>(m_options.read_timeout.count());
     hid_device* device = nullptr;
+    // When the node also carries other top-level collections, only their own report ids are
+    // the collection's; empty: every report on the node is.
+    std::vector<uint8_t> own_ids;
     std::array<uint8_t, kReadBuffer> buffer{};
     for (;;) {
       {
@@ -295,7 +304,14 @@ class HidapiBackend final : public Backend {
         if (*stop || m_stop) break;
         if (device == nullptr) {
           lock.unlock();
-          device = OpenFirst(id);
+          std::string path;
+          device = OpenFirst(id, &path);
+          if (device != nullptr) {
+            const auto descriptor = ReadHidrawDescriptor(path);
+            own_ids = ReportIdsOfSharedNode(
+                ParseTopLevelCollections(descriptor.data(), descriptor.size()), id.usage_page,
+                id.usage);
+          }
           lock.lock();
           if (device == nullptr) {
             // Absent or closed to us: wait for the monitor to report a change.
@@ -310,7 +326,10 @@ class HidapiBackend final : public Backend {
         device = nullptr;
         continue;
       }
-      if (n > 0) m_events->OnReport(id, buffer.data(), static_cast<size_t>(n), kPayloadOffset);
+      if (n > 0 && (own_ids.empty() ||
+                    std::find(own_ids.begin(), own_ids.end(), buffer[0]) != own_ids.end())) {
+        m_events->OnReport(id, buffer.data(), static_cast<size_t>(n), kPayloadOffset);
+      }
     }
     if (device != nullptr) hid_close(device);
   }

@@ -63,9 +63,15 @@ class VirtualBackend final : public Backend {
       return 0;
     }
     const auto frame = protocol::Encode(type, data, size);
-    std::lock_guard lock(m_mutex);
-    if (m_fd < 0 || !m_plugged) return 0;
-    return protocol::SendAll(m_fd, frame) ? static_cast<int>(size) : -1;
+    // Sending never holds m_mutex, which the reading thread needs while the daemon answers.
+    std::lock_guard send_lock(m_sendMutex);
+    int fd;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_fd < 0 || !m_plugged) return 0;
+      fd = m_fd;
+    }
+    return protocol::SendAll(fd, frame) ? static_cast<int>(size) : -1;
   }
 
   int SetFeature(const HidServIdentifier&, const uint8_t*, size_t) override { return 0; }
@@ -78,6 +84,7 @@ class VirtualBackend final : public Backend {
   BackendEvents* m_events = nullptr;
   std::string m_path;
   std::thread m_thread;
+  std::mutex m_sendMutex;  // one frame at a time; the socket is closed only under it
   std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_stop = false;
@@ -152,6 +159,7 @@ class VirtualBackend final : public Backend {
       }
     }
     {
+      std::lock_guard send_lock(m_sendMutex);
       std::lock_guard lock(m_mutex);
       m_fd = -1;
       close(fd);

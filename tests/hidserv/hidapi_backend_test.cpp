@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "../../hidserv/hidapi/hidapi_backend.h"
+#include "../../hidserv/hidapi/report_descriptor.h"
 #include "../../hidserv/src/hub.h"
 #include "fake_hidapi.h"
 #include "hidserv/request_key.h"
@@ -145,6 +146,49 @@ TEST_F(HidapiBackendTest, UnplugAndReplugAreCountEventsAndReadingResumes) {
   fake.Push(kConsumerPath, {0x03, 0x01, 0x04});
   EXPECT_TRUE(WaitUntil([&] { return seen.Get(&Seen::codes) == std::vector<uint16_t>{0x0401}; }));
   hub.Stop();
+}
+
+}  // namespace
+}  // namespace hidserv
+
+namespace hidserv {
+namespace {
+
+// Consumer control (report 3), the vendor control collection (report 4) and the LED collection
+// (report 5) on one node.
+const std::vector<uint8_t> kSharedNode = {
+    0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x03, 0x19, 0x00,
+    0x2A, 0xFF, 0x03, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0,
+    0x06, 0x1C, 0xFF, 0x09, 0x92, 0xA1, 0x01, 0x85, 0x04, 0x09, 0x01, 0x75, 0x08, 0x95, 0x3F,
+    0x91, 0x02, 0x09, 0x02, 0x81, 0x02, 0xC0,
+    0x05, 0x08, 0x09, 0x89, 0xA1, 0x01, 0x85, 0x05, 0x09, 0x01, 0x91, 0x02, 0xC0};
+
+TEST(ReportDescriptorTest, ReportIdsSeparateCollectionsThatShareANode) {
+  const auto collections = ParseTopLevelCollections(kSharedNode.data(), kSharedNode.size());
+  ASSERT_EQ(collections.size(), 3u);
+  struct Case {
+    uint16_t page, usage;
+    std::vector<uint8_t> ids;
+  };
+  for (const Case& c : std::vector<Case>{{0x000C, 0x0001, {3}}, {0xFF1C, 0x0092, {4}},
+                                         {0x0008, 0x0089, {5}}, {0x0001, 0x0006, {}}}) {
+    EXPECT_EQ(ReportIdsOfSharedNode(collections, c.page, c.usage), c.ids) << c.page;
+  }
+  // Alone on its node, a collection owns every report.
+  const std::vector<uint8_t> alone(kSharedNode.begin(), kSharedNode.begin() + 25);
+  EXPECT_TRUE(ReportIdsOfSharedNode(ParseTopLevelCollections(alone.data(), alone.size()), 0x000C,
+                                    0x0001)
+                  .empty());
+  // A four-byte usage names its own page.
+  const uint8_t extended[] = {0x0B, 0x92, 0x00, 0x1C, 0xFF, 0xA1, 0x01, 0xC0};
+  const auto one = ParseTopLevelCollections(extended, sizeof extended);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].usage_page, 0xFF1C);
+  EXPECT_EQ(one[0].usage, 0x0092);
+  // Cut anywhere, the parser stays inside the bytes it was given.
+  for (size_t n = 0; n < kSharedNode.size(); ++n) {
+    EXPECT_LE(ParseTopLevelCollections(kSharedNode.data(), n).size(), 3u);
+  }
 }
 
 }  // namespace

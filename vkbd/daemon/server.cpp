@@ -130,6 +130,9 @@ void Server::Accept() {
     close(fd);
     return;
   }
+  // A client that stops reading must not stall the keyboard for everyone else.
+  const timeval send_timeout{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
   m_clients[fd].fd = fd;
 }
 
