@@ -14,9 +14,9 @@ enum class DirectionKind { kNone, kLeftRight, kUpDown, kSpreadGather };
 // Which colour controls an effect offers.
 enum class ColourControl {
   kNone,
-  kBreathing,        // colour button with the multicolour switch
-  kReactive,         // reactive colour button, no switch
-  kReactiveRandom,   // reactive colour button with the random switch
+  kBreathing,       // colour button with the multicolour switch
+  kReactive,        // reactive colour button, no switch
+  kReactiveRandom,  // reactive colour button with the random switch
 };
 
 // The parameter set of one effect: which controls the panel shows, and which record bytes

@@ -1,5 +1,7 @@
 #include "lighting/key_colour_table.h"
 
+#include <algorithm>
+
 namespace tessaron::lighting {
 
 namespace {
@@ -28,11 +30,13 @@ void KeyColourTable::Set(int profile, int colour_index, Colour colour) {
 }
 
 std::span<const uint8_t, KeyColourTable::kSlotSize> KeyColourTable::Slot(int profile) const {
-  return std::span<const uint8_t, kSlotSize>(m_bytes.data() + At(profile, 0), kSlotSize);
+  return std::span<const uint8_t, kSlotSize>(
+      m_bytes.data() + At(std::clamp(profile, 0, kProfiles - 1), 0), kSlotSize);
 }
 
 std::span<uint8_t, KeyColourTable::kSlotSize> KeyColourTable::Slot(int profile) {
-  return std::span<uint8_t, kSlotSize>(m_bytes.data() + At(profile, 0), kSlotSize);
+  return std::span<uint8_t, kSlotSize>(
+      m_bytes.data() + At(std::clamp(profile, 0, kProfiles - 1), 0), kSlotSize);
 }
 
 int PaintButtonOfControl(int control_id) {

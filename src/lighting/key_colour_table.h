@@ -19,6 +19,7 @@ class KeyColourTable {
 
   Colour Get(int profile, int colour_index) const;
   void Set(int profile, int colour_index, Colour colour);
+  // The slot of profile 0..2 (other values are taken as the nearest of them).
   std::span<const uint8_t, kSlotSize> Slot(int profile) const;
   std::span<uint8_t, kSlotSize> Slot(int profile);
   const std::array<uint8_t, kProfiles * kSlotSize>& bytes() const { return m_bytes; }

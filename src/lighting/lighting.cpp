@@ -36,8 +36,12 @@ const LightingRecord& Lighting::record(int profile) const {
   return m_records[static_cast<size_t>(std::clamp(profile, 0, kLightingProfiles - 1))];
 }
 
-int Lighting::ReadQuick() { return Read(false); }
-int Lighting::ReadFull() { return Read(true); }
+int Lighting::ReadQuick() {
+  return Read(false);
+}
+int Lighting::ReadFull() {
+  return Read(true);
+}
 
 int Lighting::Read(bool full) {
   m_effects.Clear();
@@ -107,7 +111,8 @@ Changes Lighting::SelectEffect(int menu_position) {
     const uint8_t id = static_cast<uint8_t>(effect);
     const uint8_t flag = m_state.multicolour ? 1 : 0;
     if (params.writes_multicolour) {
-      LightingWrite({{At(p, record::kEffect), {&id, 1}}, {At(p, record::kMulticolour), {&flag, 1}}});
+      LightingWrite(
+          {{At(p, record::kEffect), {&id, 1}}, {At(p, record::kMulticolour), {&flag, 1}}});
     } else {
       LightingWrite({{At(p, record::kEffect), {&id, 1}}});
     }

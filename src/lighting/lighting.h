@@ -14,6 +14,7 @@
 #include "lighting/key_colour_table.h"
 #include "lighting/lighting_record.h"
 #include "lighting/lighting_state.h"
+#include "lighting/preview.h"
 #include "lighting/user_mode_file.h"
 #include "link/commands.h"
 #include "ui/ini_file.h"
@@ -23,13 +24,13 @@ namespace tessaron::lighting {
 // What an operation changed, so the panel refreshes only that. Zero: nothing happened.
 enum Change : uint32_t {
   kChangeNone = 0,
-  kChangeWritten = 1u << 0,        // something was sent to the keyboard
-  kChangeState = 1u << 1,          // LightingState changed: refresh the lighting controls
-  kChangeKeyColours = 1u << 2,     // per-key colours changed: redraw from KeyColours()
-  kChangeAllKeysColour = 1u << 3,  // every on-screen key takes state().colour
-  kChangeUserModes = 1u << 4,      // user-mode names, the current mode or the painting state
-  kChangePreviewRestart = 1u << 5, // an effect was selected: PreviewEngine::SelectEffect
-  kChangeFile = 1u << 6,           // a user-mode file or wskb.ini was written
+  kChangeWritten = 1u << 0,         // something was sent to the keyboard
+  kChangeState = 1u << 1,           // LightingState changed: refresh the lighting controls
+  kChangeKeyColours = 1u << 2,      // per-key colours changed: redraw from KeyColours()
+  kChangeAllKeysColour = 1u << 3,   // every on-screen key takes state().colour
+  kChangeUserModes = 1u << 4,       // user-mode names, the current mode or the painting state
+  kChangePreviewRestart = 1u << 5,  // an effect was selected: PreviewEngine::SelectEffect
+  kChangeFile = 1u << 6,            // a user-mode file or wskb.ini was written
 };
 using Changes = uint32_t;
 
@@ -72,15 +73,18 @@ class Lighting {
   // Show key colours: the per-key colours of the current profile for every colour index that a
   // key, G or Fn button carries; kShowFace for the rest, and everywhere in the default mode.
   KeyColourView KeyColours() const;
+  // What the preview engine needs now: the state and, outside the default mode, the per-key
+  // colours of the current profile.
+  PreviewInput PreviewInputNow() const;
 
   // ---- Lighting controls.
   Changes SelectEffect(int menu_position);
   Changes SetBrightness(int slider_position);  // 0..24
   Changes SetSpeed(int slider_position);       // 0..24; the speed becomes 24 - position
   Changes SetDirection(DirectionButton button);
-  Changes SetFourColour(int choice);           // 0..3
-  Changes SetReportRate(int choice);           // 0..3
-  Changes SetColour(Colour colour);            // also clears the multicolour flag
+  Changes SetFourColour(int choice);  // 0..3
+  Changes SetReportRate(int choice);  // 0..3
+  Changes SetColour(Colour colour);   // also clears the multicolour flag
   Changes ToggleMulticolour();
   // Repaints the keys that follow the base colour, sends the slot, writes record bytes 9..11.
   Changes SetBaseColour(Colour colour);

@@ -15,11 +15,21 @@ constexpr Colour MakeColour(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<Colour>(red) | (static_cast<Colour>(green) << 8) |
          (static_cast<Colour>(blue) << 16);
 }
-constexpr uint8_t RedOf(Colour c) { return static_cast<uint8_t>(c & 0xFF); }
-constexpr uint8_t GreenOf(Colour c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
-constexpr uint8_t BlueOf(Colour c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
-constexpr std::array<uint8_t, 3> RgbOf(Colour c) { return {RedOf(c), GreenOf(c), BlueOf(c)}; }
-constexpr Colour ColourAt(const uint8_t* rgb) { return MakeColour(rgb[0], rgb[1], rgb[2]); }
+constexpr uint8_t RedOf(Colour c) {
+  return static_cast<uint8_t>(c & 0xFF);
+}
+constexpr uint8_t GreenOf(Colour c) {
+  return static_cast<uint8_t>((c >> 8) & 0xFF);
+}
+constexpr uint8_t BlueOf(Colour c) {
+  return static_cast<uint8_t>((c >> 16) & 0xFF);
+}
+constexpr std::array<uint8_t, 3> RgbOf(Colour c) {
+  return {RedOf(c), GreenOf(c), BlueOf(c)};
+}
+constexpr Colour ColourAt(const uint8_t* rgb) {
+  return MakeColour(rgb[0], rgb[1], rgb[2]);
+}
 
 inline constexpr uint8_t kDirectionFirst = 0xFF;
 inline constexpr uint8_t kDirectionSecond = 0x00;
@@ -27,17 +37,17 @@ inline constexpr uint8_t kDirectionSecond = 0x00;
 // One profile's lighting settings as the keyboard stores them in its settings memory.
 struct LightingRecord {
   uint8_t effect;
-  uint8_t brightness;     // 0..24
-  uint8_t speed;          // 0..24
-  uint8_t direction;      // 0xFF first button, 0x00 second
-  uint8_t multicolour;    // boolean
-  uint8_t colour[3];      // R, G, B
-  uint8_t four_colour;    // 0 red, 1 yellow, 2 green, 3 blue
+  uint8_t brightness;   // 0..24
+  uint8_t speed;        // 0..24
+  uint8_t direction;    // 0xFF first button, 0x00 second
+  uint8_t multicolour;  // boolean
+  uint8_t colour[3];    // R, G, B
+  uint8_t four_colour;  // 0 red, 1 yellow, 2 green, 3 blue
   uint8_t base_colour[3];
   uint8_t paint_colour[3];
-  uint8_t report_rate;    // 0..3; more is taken as 3
+  uint8_t report_rate;  // 0..3; more is taken as 3
   uint8_t unused16[3];
-  uint8_t trigger_kind;   // 0 single key, 1 grid
+  uint8_t trigger_kind;  // 0 single key, 1 grid
   uint8_t unused20[5];
   uint8_t stone_colour[3];
   uint8_t stone_random;

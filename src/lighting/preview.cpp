@@ -10,9 +10,13 @@ namespace {
 
 enum Layer { kDownLeft, kDownRight, kUpRight, kUpLeft };
 
-constexpr int Wrap(int value, int period) { return ((value % period) + period) % period; }
+constexpr int Wrap(int value, int period) {
+  return ((value % period) + period) % period;
+}
 
-const Tables& T() { return PreviewTables(); }
+const Tables& T() {
+  return PreviewTables();
+}
 
 }  // namespace
 
@@ -25,7 +29,9 @@ PreviewEngine::PreviewEngine(RandomSource random) : m_random(std::move(random)) 
   m_frame.fill(kShowFace);
 }
 
-int PreviewEngine::Random() { return m_random() & 0xFF; }
+int PreviewEngine::Random() {
+  return m_random() & 0xFF;
+}
 
 const PreviewFrame& PreviewEngine::SelectEffect(const PreviewInput& input) {
   if (!m_running.exchange(true)) {
@@ -86,7 +92,9 @@ void PreviewEngine::Step(const PreviewInput& in) {
       KeyOrder(in, 5);
       StepPhase(5, 4, multi ? kWheelSize : 96, up);
       break;
-    case 6: Script6(in); break;
+    case 6:
+      Script6(in);
+      break;
     case 7:
       for (uint8_t k : T().key_order) m_frame[k] = in.colour & 0xFFFFFF;
       break;
@@ -96,14 +104,29 @@ void PreviewEngine::Step(const PreviewInput& in) {
       StepPhase(8, 2, kWheelSize, true);
       break;
     }
-    case 9: SlowBreath(in); break;
-    case 13: KeyPhases(); break;
-    case 14: Sparkle(); break;
-    case 15: Wave15(in); break;
-    case 16: Wave16(in); break;
-    case 17: Wave17(in); break;
-    case 20: UserColours(in); break;
-    default: break;  // 10, 11, 12, 18 and unlisted ids: every key shows its face
+    case 9:
+      SlowBreath(in);
+      break;
+    case 13:
+      KeyPhases();
+      break;
+    case 14:
+      Sparkle();
+      break;
+    case 15:
+      Wave15(in);
+      break;
+    case 16:
+      Wave16(in);
+      break;
+    case 17:
+      Wave17(in);
+      break;
+    case 20:
+      UserColours(in);
+      break;
+    default:
+      break;  // 10, 11, 12, 18 and unlisted ids: every key shows its face
   }
 }
 
@@ -178,7 +201,8 @@ void PreviewEngine::SlowBreath(const PreviewInput& in) {
 void PreviewEngine::KeyPhases() {
   if (!m_keyPhasesSet) {
     for (int i = 0; i < kPreviewKeys; ++i) {
-      m_keyPhase[T().key_order[static_cast<size_t>(i)]] = static_cast<uint8_t>((33 * i) % kWheelSize);
+      m_keyPhase[T().key_order[static_cast<size_t>(i)]] =
+          static_cast<uint8_t>((33 * i) % kWheelSize);
     }
     m_keyPhasesSet = true;
   }
@@ -283,7 +307,8 @@ void PreviewEngine::UserColours(const PreviewInput& in) {
 }
 
 void PreviewEngine::Seed(WaveSet& set, int column, int row) {
-  for (auto& layer : set.layers) layer[static_cast<size_t>(column)] |= static_cast<uint8_t>(1u << row);
+  for (auto& layer : set.layers)
+    layer[static_cast<size_t>(column)] |= static_cast<uint8_t>(1u << row);
 }
 
 uint8_t PreviewEngine::Combined(const WaveSet& set, int column) {
@@ -310,8 +335,10 @@ void PreviewEngine::MoveDiagonal(WaveSet& set) {
       return c + 1 < static_cast<size_t>(kGridColumns) ? old[layer][c + 1] : 0;
     };
     const auto from_left = [&](Layer layer) -> uint8_t { return c > 0 ? old[layer][c - 1] : 0; };
-    set.layers[kDownLeft][c] = static_cast<uint8_t>((old[kDownLeft][c] << 1) | from_right(kDownLeft));
-    set.layers[kDownRight][c] = static_cast<uint8_t>((old[kDownRight][c] << 1) | from_left(kDownRight));
+    set.layers[kDownLeft][c] =
+        static_cast<uint8_t>((old[kDownLeft][c] << 1) | from_right(kDownLeft));
+    set.layers[kDownRight][c] =
+        static_cast<uint8_t>((old[kDownRight][c] << 1) | from_left(kDownRight));
     set.layers[kUpRight][c] = static_cast<uint8_t>((old[kUpRight][c] >> 1) | from_left(kUpRight));
     set.layers[kUpLeft][c] = static_cast<uint8_t>((old[kUpLeft][c] >> 1) | from_right(kUpLeft));
   }

@@ -61,8 +61,8 @@ class PreviewEngine {
   std::atomic<bool> m_running{false};
   bool m_resetPending = false;
 
-  std::array<int, 21> m_phase{};  // per effect id
-  int m_slowIndex = 0;            // effect 9
+  std::array<int, 21> m_phase{};                              // per effect id
+  int m_slowIndex = 0;                                        // effect 9
   std::array<uint8_t, keys::kColourIndexCount> m_keyPhase{};  // effect 13
   bool m_keyPhasesSet = false;
   int m_sparkle = 0;  // never reset
@@ -72,7 +72,7 @@ class PreviewEngine {
       m_wave17{{}, &m_levels17};
   int m_dropColumn = 0;  // effect 15
   bool m_wave16Started = false;
-  int m_script = 0;      // effect 6: phase 0..4, row counter, colour counter
+  int m_script = 0;  // effect 6: phase 0..4, row counter, colour counter
   int m_row = 0;
   uint8_t m_colourCounter = 0;
 

@@ -100,7 +100,8 @@ std::array<uint8_t, N> KeyArray(const char* text) {
 
 Tables Build() {
   Tables t{};
-  for (int r = 0; r < kGridRows; ++r) t.grid[static_cast<size_t>(r)] = KeyArray<kGridColumns>(kGridText[r]);
+  for (int r = 0; r < kGridRows; ++r)
+    t.grid[static_cast<size_t>(r)] = KeyArray<kGridColumns>(kGridText[r]);
   t.key_order = KeyArray<kPreviewKeys>(kKeyOrderText);
   t.sparkle = KeyArray<kPreviewKeys>(kSparkleText);
   t.ring_of.fill(0);
@@ -152,7 +153,8 @@ constexpr std::array<uint8_t, 96> kBreathing = [] {
 }();
 
 constexpr std::array<uint8_t, 128> kFlash = [] {
-  constexpr uint8_t head[] = {0, 4, 8, 14, 22, 33, 45, 61, 77, 94, 114, 134, 158, 182, 206, 234, 255};
+  constexpr uint8_t head[] = {0,  4,   8,   14,  22,  33,  45,  61, 77,
+                              94, 114, 134, 158, 182, 206, 234, 255};
   constexpr uint8_t tail[] = {20, 18, 16, 14, 12, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2, 1};
   std::array<uint8_t, 128> f{};
   size_t n = 0;
@@ -185,9 +187,17 @@ const Tables& PreviewTables() {
   return tables;
 }
 
-const std::array<Colour, kWheelSize>& Wheel() { return kWheel; }
-const std::array<uint8_t, 96>& BreathingRamp() { return kBreathing; }
-const std::array<uint8_t, 128>& FlashRamp() { return kFlash; }
-const std::array<uint8_t, 128>& SlowBreathing() { return kSlow; }
+const std::array<Colour, kWheelSize>& Wheel() {
+  return kWheel;
+}
+const std::array<uint8_t, 96>& BreathingRamp() {
+  return kBreathing;
+}
+const std::array<uint8_t, 128>& FlashRamp() {
+  return kFlash;
+}
+const std::array<uint8_t, 128>& SlowBreathing() {
+  return kSlow;
+}
 
 }  // namespace tessaron::lighting::preview

@@ -17,7 +17,9 @@ constexpr char kPaintKey[] = "color";
 constexpr char kDefaultKeyEntry[] = "255,0,0,1";
 constexpr char kDefaultColour[] = "0,0,0";
 
-std::string ModeSection(int mode) { return "Mode" + std::to_string(mode); }
+std::string ModeSection(int mode) {
+  return "Mode" + std::to_string(mode);
+}
 
 // The leading optional sign and digits of a field; 0 when there are none.
 long ParseField(std::string_view field) {
@@ -31,7 +33,9 @@ long ParseField(std::string_view field) {
   return error == std::errc() ? value : 0;
 }
 
-uint8_t ClampByte(long value) { return static_cast<uint8_t>(std::clamp(value, 0L, 255L)); }
+uint8_t ClampByte(long value) {
+  return static_cast<uint8_t>(std::clamp(value, 0L, 255L));
+}
 
 }  // namespace
 

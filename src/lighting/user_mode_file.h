@@ -24,7 +24,7 @@ struct ColourEntry {
 // "r,g,b" or "r,g,b,flag": missing or unreadable numbers are 0, numbers are clamped to 0..255,
 // a flag other than 0 is 1.
 ColourEntry ParseColourEntry(std::string_view text);
-std::string FormatColour(Colour colour);                    // "r,g,b"
+std::string FormatColour(Colour colour);                     // "r,g,b"
 std::string FormatColourEntry(Colour colour, bool follows);  // "r,g,b,flag"
 
 // One of the ten named colour layouts of a profile.

@@ -12,10 +12,10 @@ namespace tessaron::lighting {
 
 namespace {
 
-constexpr int kSlotChunk = 54;        // bytes per key-colour request
+constexpr int kSlotChunk = 54;  // bytes per key-colour request
 constexpr int kKeysPerChunk = kSlotChunk / 3;
-constexpr int kSendChunks = 8;        // keys 0..143
-constexpr int kReadBackChunks = 10;   // the last one overhangs the slot
+constexpr int kSendChunks = 8;       // keys 0..143
+constexpr int kReadBackChunks = 10;  // the last one overhangs the slot
 
 }  // namespace
 
@@ -37,6 +37,11 @@ KeyColourView Lighting::KeyColours() const {
     view[k] = m_table.Get(p, k);
   }
   return view;
+}
+
+PreviewInput Lighting::PreviewInputNow() const {
+  if (!Editable()) return PreviewInput::From(m_state);
+  return PreviewInput::From(m_state, m_table.Slot(current_profile()));
 }
 
 void Lighting::SendSlot(int profile) {
@@ -193,8 +198,7 @@ Changes Lighting::RestoreUserModes(int profile) {
   if (profile < 0 || profile >= KeyColourTable::kProfiles) return kChangeNone;
   // A missing factory file gives an empty file, which reads as the defaults.
   std::string factory;
-  std::ifstream in(UserModeFile::PathFor(m_userModePrefix, kFactoryUserModeFile),
-                   std::ios::binary);
+  std::ifstream in(UserModeFile::PathFor(m_userModePrefix, kFactoryUserModeFile), std::ios::binary);
   if (in) factory.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   WriteFileAtomically(UserModeFile::PathFor(m_userModePrefix, profile), factory);
   Changes changes = kChangeFile;

@@ -72,7 +72,8 @@ class LightingRig : public ::testing::Test {
       : transport(model),
         link(transport, clock),
         commands(link),
-        lighting(commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix()) {}
+        lighting(
+            commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix()) {}
 
   std::string Prefix() const { return (folder.path() / "UserDengColor_").string(); }
   std::filesystem::path UserFile(int n) const { return UserModeFile::PathFor(Prefix(), n); }

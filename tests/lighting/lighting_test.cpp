@@ -83,7 +83,8 @@ TEST_F(LightingReadTest, QuickReadTakesTheEffectsAndTheCurrentRecord) {
 }
 
 TEST_F(LightingReadTest, AnEmptyEffectListGivesAnEmptyMenu) {
-  SetMemories([](vkbd::Memories& m) { std::fill(m.device_block.begin() + 12, m.device_block.end(), 0); });
+  SetMemories(
+      [](vkbd::Memories& m) { std::fill(m.device_block.begin() + 12, m.device_block.end(), 0); });
   ASSERT_EQ(lighting.ReadQuick(), 0);
   EXPECT_EQ(lighting.effect_menu().size(), 0);
   EXPECT_EQ(lighting.SelectEffect(0), kChangeNone);
@@ -106,8 +107,8 @@ TEST(LightingReadFaultTest, AFailedRecordReadKeepsTheRecordWeHad) {
   link::Link link(transport, clock);
   link::CommandSet commands(link);
   TempFolder folder;
-  Lighting lighting(commands, [] { return 0; }, folder.path() / "wskb.ini",
-                    (folder.path() / "u").string());
+  Lighting lighting(
+      commands, [] { return 0; }, folder.path() / "wskb.ini", (folder.path() / "u").string());
   using S = tessaron::testing::ScriptedTransport;
   std::vector<uint8_t> block(44, 0);
   block[12] = 1;
@@ -154,8 +155,8 @@ TEST_F(LightingReadTest, FullReadLoadsTheUserModeAndReadsColoursInsideOneBracket
 
 TEST_F(LightingReadTest, PanelSwitchIsOnOnlyForTheNumberOne) {
   const auto wskb = folder.path() / "wskb.ini";
-  const std::pair<const char*, bool> cases[] = {
-      {"1", true}, {" 1", true}, {"0", false}, {"2", false}, {"on", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {{"1", true},  {" 1", true},  {"0", false},
+                                                {"2", false}, {"on", false}, {"", false}};
   for (const auto& [text, on] : cases) {
     WriteText(wskb, std::string("[KEYCOLOR]\nDengCheck=") + text + "\n");
     lighting.ReadQuick();
@@ -244,8 +245,8 @@ TEST_F(LightingWriteTest, SelectingAnEffectWritesItsBytes) {
     int effect;
     std::vector<int> offsets;
   };
-  const Case cases[] = {{3, {42}}, {9, {42, 46}}, {14, {42, 46}}, {16, {42, 46}},
-                        {17, {42}}, {20, {42}}};
+  const Case cases[] = {{3, {42}},      {9, {42, 46}}, {14, {42, 46}},
+                        {16, {42, 46}}, {17, {42}},    {20, {42}}};
   for (const Case& c : cases) {
     SelectEffectId(c.effect);
     const auto writes = OneLightingWrite(Take());
@@ -323,6 +324,9 @@ TEST_F(LightingWriteTest, NothingIsWrittenInTheDefaultMode) {
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(lighting.state().brightness, before.brightness);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  // The default mode has no per-key colour slot to show or preview.
+  EXPECT_EQ(lighting.KeyColours()[64], kShowFace);
+  EXPECT_TRUE(lighting.PreviewInputNow().key_colours.empty());
 }
 
 }  // namespace

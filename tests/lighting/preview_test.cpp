@@ -14,7 +14,9 @@ using namespace preview;
 
 constexpr Colour kWhite = 0xFFFFFF;
 
-int Key(const char* name) { return PreviewKeyIndex(name); }
+int Key(const char* name) {
+  return PreviewKeyIndex(name);
+}
 
 std::string NameOf(int colour_index) {
   if (colour_index == keys::kFnColourIndex) return "Fn";
@@ -79,7 +81,7 @@ TEST(PreviewTablesTest, WheelAndRampsFollowTheirCurves) {
   EXPECT_EQ(Wheel()[100], MakeColour(0, 194, 255));
   EXPECT_EQ(Wheel()[191], MakeColour(255, 0, 0));
   const std::tuple<const uint8_t*, int, int> cases[] = {
-      {BreathingRamp().data(), 0, 22},  {BreathingRamp().data(), 47, 255},
+      {BreathingRamp().data(), 0, 22},   {BreathingRamp().data(), 47, 255},
       {BreathingRamp().data(), 48, 255}, {BreathingRamp().data(), 95, 22},
       {FlashRamp().data(), 16, 255},     {FlashRamp().data(), 17, 248},
       {FlashRamp().data(), 63, 22},      {FlashRamp().data(), 64, 20},
@@ -90,8 +92,9 @@ TEST(PreviewTablesTest, WheelAndRampsFollowTheirCurves) {
   };
   for (const auto& [table, index, value] : cases) EXPECT_EQ(table[index], value) << index;
   EXPECT_EQ(FlashRamp()[127], 0);
-  const std::pair<int, int> fades[] = {{255, 235}, {128, 108}, {127, 111}, {64, 48}, {63, 53},
-                                       {32, 22},   {31, 26},   {17, 12},   {16, 15}, {1, 0}, {0, 0}};
+  const std::pair<int, int> fades[] = {{255, 235}, {128, 108}, {127, 111}, {64, 48},
+                                       {63, 53},   {32, 22},   {31, 26},   {17, 12},
+                                       {16, 15},   {1, 0},     {0, 0}};
   for (const auto& [b, after] : fades) EXPECT_EQ(FadeStandard(static_cast<uint8_t>(b)), after) << b;
   EXPECT_EQ(FadeFast(255), 225);
   EXPECT_EQ(FadeFast(64), 44);
@@ -112,10 +115,10 @@ TEST(PreviewTest, PhaseEffectsDrawTheirTables) {
       {1, true, kDirectionFirst, 1, "Esc", w[18]},  // column 2, offset 9
       {1, true, kDirectionFirst, 2, "Esc", w[27]},
       {1, true, kDirectionSecond, 2, "Esc", w[9]},
-      {1, false, kDirectionFirst, 1, "Esc", Scale(kWhite, 69)},  // breathing ramp entry 14
-      {2, false, kDirectionFirst, 1, "Esc", Scale(kWhite, 114)},   // flash ramp entry 10
+      {1, false, kDirectionFirst, 1, "Esc", Scale(kWhite, 69)},      // breathing ramp entry 14
+      {2, false, kDirectionFirst, 1, "Esc", Scale(kWhite, 114)},     // flash ramp entry 10
       {2, false, kDirectionSecond, 1, "Pause", Scale(kWhite, 119)},  // entry -90, i.e. 38
-      {3, true, kDirectionFirst, 1, "LeftCtrl", w[160]},  // row 5
+      {3, true, kDirectionFirst, 1, "LeftCtrl", w[160]},             // row 5
       {3, false, kDirectionSecond, 2, "Esc", w[189]},
       {3, false, kDirectionSecond, 2, "Grave", w[29]},
       {4, true, kDirectionFirst, 1, "O", w[21]},
