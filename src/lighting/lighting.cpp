@@ -46,8 +46,10 @@ int Lighting::ReadFull() {
 int Lighting::Read(bool full) {
   m_effects.Clear();
   m_menu = EffectMenu();
+  m_keyboardProfile = -1;
   uint8_t block[link::kDeviceBlockSize];
   if (m_commands.ReadDeviceBlock(block) != kOk) return -1;
+  m_keyboardProfile = block[link::kDeviceBlockActiveProfile];
   std::memcpy(m_effects.ids.data(), block + link::kDeviceBlockEffects, EffectList::kSlots);
   m_menu = EffectMenu(m_effects);
 

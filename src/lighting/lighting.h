@@ -59,6 +59,9 @@ class Lighting {
 
   // ---- State for the panel.
   int current_profile() const { return m_currentProfile(); }
+  // The keyboard's active profile (device block byte 10) as the last read found it: 0..2, 3 or
+  // more for its default profile; -1 when the last read could not read the device block.
+  int keyboard_profile() const { return m_keyboardProfile; }
   const LightingState& state() const { return m_state; }
   const EffectList& effect_list() const { return m_effects; }
   const EffectMenu& effect_menu() const { return m_menu; }
@@ -125,6 +128,7 @@ class Lighting {
   LightingState m_state;
   EffectList m_effects;
   EffectMenu m_menu;
+  int m_keyboardProfile = -1;
 
   KeyColourTable m_table;
   FollowFlags m_follow;
