@@ -203,7 +203,14 @@ TEST_F(LightingPanelTest, ControlsTakeTheirSkinPlacesAndLabelTexts) {
   EXPECT_EQ(combo->itemText(0), "Wave");
   EXPECT_EQ(combo->itemText(18), "Custom");
   EXPECT_EQ(combo->itemText(1), "1");  // no name for effect 2 in the file
-  // The switch starts off with the fresh keyboard's effect 1 selected.
+  // Arrow keys on the effect list never step through the effects (each step would be written).
+  SwitchOn();
+  Take();
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_TRUE(Take().empty());
+  Click(kIdSwitchPicture);
+  // The switch is off again with the fresh keyboard's effect 1 selected.
   EXPECT_EQ(PictureOf(kIdSwitchPicture), "dengup");
   EXPECT_EQ(combo->currentIndex(), 0);
 }
@@ -640,9 +647,15 @@ TEST_F(LightingPanelTest, AProfileSwitchTurnsThePanelOff) {
   EXPECT_FALSE(panel->PerKeySwitchOn());
   EXPECT_EQ(refreshes, 1);
   EXPECT_FALSE(Shown(kIdEffectCombo));
+  // The keyboard's own switch: a quick read, which sends nothing to the keyboard.
   SwitchOn();
+  Take();
   panel->OnKeyboardProfileSwitched();
   EXPECT_FALSE(panel->PerKeySwitchOn());
+  for (const Wire& w : Take()) {
+    EXPECT_NE(w.command, link::kCmdWriteKeyColours);
+    EXPECT_NE(w.command, link::kCmdWriteSettings);
+  }
 }
 
 }  // namespace

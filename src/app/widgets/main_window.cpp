@@ -239,7 +239,7 @@ void CTessaronDlg::OnTimer(int id) {
       const int active = profiles::ReadActiveProfile(m_session->commands());
       m_state.presence.active_profile.store(active);
       if (active >= 0) m_state.current_profile.store(std::min(active, 3));
-      for (auto& part : m_parts) part->OnProfileReloaded();
+      for (auto& part : m_parts) part->OnKeyboardProfileSwitched();
       break;
     }
     case kTimerReload:

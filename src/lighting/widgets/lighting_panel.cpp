@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -193,6 +194,8 @@ void LightingPanel::Build() {
   m_window.RegisterControl(kIdEffectCombo, m_effectCombo);
   m_window.PlaceControl(kIdEffectCombo, "CONTROL_XGcombox");
   m_effectCombo->setMaxVisibleItems(20);
+  // Arrow keys would step through the effects, writing each one to the keyboard on the way.
+  m_effectCombo->installEventFilter(this);
   connect(m_effectCombo, &QComboBox::activated, this, &LightingPanel::OnEffectSelected);
 
   m_userModeCombo = new QComboBox(&m_window);
@@ -638,6 +641,16 @@ void LightingPanel::UpdatePreviewTimer(bool first) {
 }
 
 bool LightingPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_effectCombo &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right: return true;
+      default: break;
+    }
+  }
   if (watched == &m_window) {
     if (event->type() == QEvent::Show) UpdatePreviewTimer(true);
     if (event->type() == QEvent::Hide) m_window.StopTimer(kTimerPreview);

@@ -79,7 +79,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void OnProfileSwitched();
   // The keyboard switched its profile by itself (current profile already set from it): quick
   // read, user-mode list, Build panel, panel off.
-  void OnKeyboardProfileSwitched();
+  void OnKeyboardProfileSwitched() override;
   // Rebuilds every control from the lighting state, the effect list and the panel switch.
   void BuildPanel();
   // The reset of all keys: restores the lighting defaults while the panel is on.

@@ -26,6 +26,9 @@ class MainWindowPart {
   virtual void OnLanguage(int index) { (void)index; }
   // The working copy was rebuilt from the keyboard, or the keyboard's profile changed.
   virtual void OnProfileReloaded() {}
+  // The keyboard switched its profile by itself; the current profile is already taken from it.
+  // Parts that need no more than a reload leave this to OnProfileReloaded.
+  virtual void OnKeyboardProfileSwitched() { OnProfileReloaded(); }
   // The keyboard toggled its A/B key bank.
   virtual void OnBankChanged() {}
   // The keyboard went away: close what edits it.
