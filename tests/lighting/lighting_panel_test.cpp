@@ -64,25 +64,30 @@ class PartWindow final : public ui::CBaseDialog {
 
 // Every lighting-area control by skin key, 10 pixels apart, so each sits at its own place.
 std::string MainIni() {
-  const char* keys[] = {
-      "CONTROL_DengStaPic",   "CONTROL_DengStatic",   "CONTROL_XGcombox",     "CONTROL_LightStatic",
-      "CONTROL_LightSlider",  "CONTROL_SpeedStatic",  "CONTROL_SpeedSlider",  "CONTROL_BLFXStatic",
-      "CONTROL_BLFXLStaPic",  "CONTROL_BLFXRStaPic",  "CONTROL_FYYSStatic",   "CONTROL_FYYSButton",
-      "CONTROL_FYSJSStaPic",  "CONTROL_FYSJSStatic",  "CONTROL_HXysStatic",   "CONTROL_HXysButton",
-      "CONTROL_HXsjsStaPic",  "CONTROL_HXsjsStatic",  "CONTROL_HONGPIC",      "CONTROL_HUANGPIC",
-      "CONTROL_LVPIC",        "CONTROL_LANPIC",       "CONTROL_USERysStatic", "CONTROL_USERysButton",
-      "CONTROL_USERjsStatic", "CONTROL_USERjsButton", "CONTROL_USERgjStatic", "CONTROL_USERgjStaPic1",
-      "CONTROL_USERgjStaPic2", "CONTROL_umCombo",     "CONTROL_JDTStatic",    "CONTROL_UsbStatic",
-      "FUNC_REPORT1",         "FUNC_REPORT2",         "FUNC_REPORT3",         "FUNC_REPORT4",
-      "CONTROL_Profiles",     "CONTROL_Lighting",     "CONTROL_Working"};
+  const char* keys[] = {"CONTROL_DengStaPic",    "CONTROL_DengStatic",    "CONTROL_XGcombox",
+                        "CONTROL_LightStatic",   "CONTROL_LightSlider",   "CONTROL_SpeedStatic",
+                        "CONTROL_SpeedSlider",   "CONTROL_BLFXStatic",    "CONTROL_BLFXLStaPic",
+                        "CONTROL_BLFXRStaPic",   "CONTROL_FYYSStatic",    "CONTROL_FYYSButton",
+                        "CONTROL_FYSJSStaPic",   "CONTROL_FYSJSStatic",   "CONTROL_HXysStatic",
+                        "CONTROL_HXysButton",    "CONTROL_HXsjsStaPic",   "CONTROL_HXsjsStatic",
+                        "CONTROL_HONGPIC",       "CONTROL_HUANGPIC",      "CONTROL_LVPIC",
+                        "CONTROL_LANPIC",        "CONTROL_USERysStatic",  "CONTROL_USERysButton",
+                        "CONTROL_USERjsStatic",  "CONTROL_USERjsButton",  "CONTROL_USERgjStatic",
+                        "CONTROL_USERgjStaPic1", "CONTROL_USERgjStaPic2", "CONTROL_umCombo",
+                        "CONTROL_JDTStatic",     "CONTROL_UsbStatic",     "FUNC_REPORT1",
+                        "FUNC_REPORT2",          "FUNC_REPORT3",          "FUNC_REPORT4",
+                        "CONTROL_Profiles",      "CONTROL_Lighting",      "CONTROL_Working"};
   std::string ini = "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n";
   int y = 10;
   for (const char* key : keys) {
     ini += std::string(key) + "=20," + std::to_string(y) + ",60,24\n";
     y += 10;
   }
-  ini += "CONTROL_BLFXStatic2=300,10,0,0\nCONTROL_BLFXLStaPic2=300,40,0,0\nCONTROL_BLFXRStaPic2=300,70,0,0\n"
-         "CONTROL_BLFXStatic3=400,10,0,0\nCONTROL_BLFXLStaPic3=400,40,0,0\nCONTROL_BLFXRStaPic3=400,70,0,0\n";
+  ini +=
+      "CONTROL_BLFXStatic2=300,10,0,0\nCONTROL_BLFXLStaPic2=300,40,0,0\nCONTROL_BLFXRStaPic2=300,"
+      "70,0,0\n"
+      "CONTROL_BLFXStatic3=400,10,0,0\nCONTROL_BLFXLStaPic3=400,40,0,0\nCONTROL_BLFXRStaPic3=400,"
+      "70,0,0\n";
   ini += "[Control_Name]\nDeng=Skin lights\nWorking=Skin working\nUsb=Skin rate\n";
   return ini;
 }
@@ -263,7 +268,7 @@ TEST_F(LightingPanelTest, SlidersShowTheFaceOfTheirValue) {
   const Case cases[] = {
       {0, 0, 0, "0", 24, "51"},
       {5, 1, 5, "5", 23, "50"},
-      {6, 23, 6, "7", 1, "28"},   // image 6 is no brightness face
+      {6, 23, 6, "7", 1, "28"},  // image 6 is no brightness face
       {24, 24, 24, "25", 0, "27"},
   };
   auto* brightness = Control<CBitmapSlider>(kIdBrightnessSlider);
@@ -300,7 +305,8 @@ TEST_F(LightingPanelTest, SliderPositionsSpanTheTrack) {
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(125, 12));
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(125, 12));  // no change, no notification
   QTest::keyClick(slider, Qt::Key_Right);
-  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{kIdBrightnessSlider, 12}, {kIdBrightnessSlider, 13}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{kIdBrightnessSlider, 12},
+                                                    {kIdBrightnessSlider, 13}}));
 }
 
 TEST_F(LightingPanelTest, VisibilityFollowsTheEffectWhileThePanelIsOn) {
@@ -313,9 +319,15 @@ TEST_F(LightingPanelTest, VisibilityFollowsTheEffectWhileThePanelIsOn) {
     std::vector<int> shown;
   };
   const Case cases[] = {
-      {1, {speed, direction, breathing}}, {3, {speed, direction}},     {4, {direction}},
-      {7, {reactive}},                    {8, {speed}},                {16, {reactive, random}},
-      {15, {speed, breathing}},           {18, {four}},                {20, {user}},
+      {1, {speed, direction, breathing}},
+      {3, {speed, direction}},
+      {4, {direction}},
+      {7, {reactive}},
+      {8, {speed}},
+      {16, {reactive, random}},
+      {15, {speed, breathing}},
+      {18, {four}},
+      {20, {user}},
   };
   SwitchOn();
   for (const Case& c : cases) {
@@ -394,9 +406,10 @@ TEST_F(LightingPanelTest, TheDefaultModeShowsOnlyTheWorkingModeLabel) {
   panel->OnProfileReloaded();
   EXPECT_EQ(profile.load(), kDefaultModeProfile);
   EXPECT_TRUE(Shown(kIdWorkingLabel));
-  const int lighting_area[] = {kIdSwitchPicture, kIdSwitchLabel, kIdEffectCombo, kIdBrightnessLabel,
-                               kIdBrightnessSlider, kIdSpeedSlider, kIdDirectionFirst,
-                               kIdBreathingColourButton, kIdMulticolourSwitch, kIdUserModeCombo};
+  const int lighting_area[] = {kIdSwitchPicture,   kIdSwitchLabel,           kIdEffectCombo,
+                               kIdBrightnessLabel, kIdBrightnessSlider,      kIdSpeedSlider,
+                               kIdDirectionFirst,  kIdBreathingColourButton, kIdMulticolourSwitch,
+                               kIdUserModeCombo};
   for (int id : lighting_area) EXPECT_FALSE(Shown(id)) << id;
   for (int id : kIdReportRate) EXPECT_TRUE(Shown(id));
   // Nothing reaches the keyboard from the panel in the default mode.
@@ -487,7 +500,8 @@ TEST_F(LightingPanelTest, EveryNotificationSendsItsLightingWrite) {
        Bracket({"settings 44: 18"})},
       {"first direction", 1, [&] { Click(kIdDirectionFirst); }, Bracket({"settings 45: FF"})},
       {"second direction", 1, [&] { Click(kIdDirectionSecond); }, Bracket({"settings 45: 00"})},
-      {"breathing colour", 1, [&] { Control<CColourPickerButton>(kIdBreathingColourButton)->Choose(green); },
+      {"breathing colour", 1,
+       [&] { Control<CColourPickerButton>(kIdBreathingColourButton)->Choose(green); },
        Bracket({"settings 46: 00", "settings 47: 00 FF 00"})},
       {"reactive colour, other", 7,
        [&] {
@@ -495,14 +509,19 @@ TEST_F(LightingPanelTest, EveryNotificationSendsItsLightingWrite) {
          Control<CColourPickerButton>(kIdReactiveColourButton)->ChooseOther();
        },
        Bracket({"settings 46: 00", "settings 47: 12 34 56"})},
-      {"colour dialog cancelled", 7,
-       [&] { Control<CColourPickerButton>(kIdReactiveColourButton)->ChooseOther(); }, {}},
+      {"colour dialog cancelled",
+       7,
+       [&] { Control<CColourPickerButton>(kIdReactiveColourButton)->ChooseOther(); },
+       {}},
       {"multicolour switch", 1, [&] { Click(kIdMulticolourSwitch); }, Bracket({"settings 46: 00"})},
       {"reactive random switch", 16, [&] { Click(kIdReactiveRandomSwitch); },
        Bracket({"settings 46: 00"})},
       {"four colour", 18, [&] { Click(kIdFourColour[2]); }, Bracket({"settings 50: 02"})},
       {"report rate", 1, [&] { Click(kIdReportRate[2]); }, Bracket({"settings 57: 02"})},
-      {"paint colour", 20, [&] { Control<CColourPickerButton>(kIdPaintColourButton)->Choose(green); }, {}},
+      {"paint colour",
+       20,
+       [&] { Control<CColourPickerButton>(kIdPaintColourButton)->Choose(green); },
+       {}},
       {"tool", 20, [&] { Click(kIdTool[1]); }, {}},
       {"base colour", 20, [&] { Control<CColourPickerButton>(kIdBaseColourButton)->Choose(green); },
        [] {
@@ -517,7 +536,10 @@ TEST_F(LightingPanelTest, EveryNotificationSendsItsLightingWrite) {
          emit combo->activated(4);
        },
        SlotSend()},
-      {"user mode name", 20, [&] { QTest::keyClicks(Control<QComboBox>(kIdUserModeCombo)->lineEdit(), "x"); }, {}},
+      {"user mode name",
+       20,
+       [&] { QTest::keyClicks(Control<QComboBox>(kIdUserModeCombo)->lineEdit(), "x"); },
+       {}},
       {"key painted", 20, [&] { panel->OnKeyButtonClicked(q); },
        Bracket({"colours " + std::to_string(512 + 3 * q_index) + " x3"})},
       {"key on another effect", 1, [&] { panel->OnKeyButtonClicked(q); }, {}},
@@ -525,7 +547,9 @@ TEST_F(LightingPanelTest, EveryNotificationSendsItsLightingWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetRecord([](uint8_t* r) { std::copy(kDefaultLightingRecord.begin(), kDefaultLightingRecord.end(), r); });
+    SetRecord([](uint8_t* r) {
+      std::copy(kDefaultLightingRecord.begin(), kDefaultLightingRecord.end(), r);
+    });
     SwitchOn();
     SelectEffect(c.effect);
     Take();
@@ -634,8 +658,8 @@ TEST_F(LightingPanelTest, TheKeyboardsLightingChangeIsReadQuickly) {
   EXPECT_EQ(Control<CBitmapSlider>(kIdBrightnessSlider)->Position(), 11);
   // The quick read: device block and the three records, no per-key colours.
   std::vector<uint8_t> expected = {link::kCmdReadDeviceBlock, link::kCmdBeginAccess,
-                                   link::kCmdReadSettings, link::kCmdReadSettings,
-                                   link::kCmdReadSettings, link::kCmdEndAccess};
+                                   link::kCmdReadSettings,    link::kCmdReadSettings,
+                                   link::kCmdReadSettings,    link::kCmdEndAccess};
   EXPECT_EQ(Commands(Take()), expected);
 }
 

@@ -149,14 +149,15 @@ int main(int argc, char** argv) {
     window.PlaceImageButton(b.control_id, keys::KeyButtonSkinKey(b), faces);
   }
   for (int g = 0; g < keys::kGButtonCount; ++g) {
-    window.PlaceImageButton(keys::kGButtonIds[static_cast<size_t>(g)], keys::GButtonSkinKey(g), faces);
+    window.PlaceImageButton(keys::kGButtonIds[static_cast<size_t>(g)], keys::GButtonSkinKey(g),
+                            faces);
   }
   window.PlaceImageButton(keys::kFnButtonId, "KEY_FN", faces);
 
   lighting::LightingPanel::Hooks hooks;
   hooks.profile_guard = [] { return true; };
-  lighting::LightingPanel panel(window, commands, profile, language, prompter,
-                                scratch / "wskb.ini", (scratch / "UserDengColor_").string(), hooks);
+  lighting::LightingPanel panel(window, commands, profile, language, prompter, scratch / "wskb.ini",
+                                (scratch / "UserDengColor_").string(), hooks);
   window.panel = &panel;
   panel.Build();
   panel.OnLanguage(0);
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     uint32_t colour;
     const char* keys[16];
   } strokes[] = {
-      {0xFFB000, {"Esc", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"}},
+      {0xFFB000,
+       {"Esc", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"}},
       {0x00D7FF, {"W", "A", "S", "D", "Up", "Down", "Left", "Right"}},
       {0x7A30FF, {"Q", "E", "R", "F", "Space", "LeftShift", "LeftCtrl"}},
       {0x50FF40, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}},
@@ -181,7 +183,8 @@ int main(int argc, char** argv) {
     paint->Choose(stroke.colour);
     for (const char* name : stroke.keys) {
       if (name == nullptr) break;
-      if (const keys::KeyButton* b = keys::FindKeyButtonByName(name)) panel.OnKeyButtonClicked(b->control_id);
+      if (const keys::KeyButton* b = keys::FindKeyButtonByName(name))
+        panel.OnKeyButtonClicked(b->control_id);
     }
   }
   panel.OnTimer(lighting::kTimerPreview);

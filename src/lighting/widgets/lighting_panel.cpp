@@ -28,11 +28,11 @@ constexpr int kProgressFrames = 10;
 
 // Pictures loaded once per window: the name without ".bmp".
 QStringList PictureNames() {
-  QStringList names = {"dengup",  "dengdown", "leftup",  "leftdown", "rightup",    "rightdown",
-                       "upup",    "updown",   "downup",  "downdown", "kuosan",     "kuosandown",
-                       "julong",  "julongdown", "hong",  "hongok",   "huang",      "huangok",
-                       "lv",      "lvok",     "lan",     "lanok",    "sjsup",      "sjsdown",
-                       "user1up", "user1down", "user2up", "user2down"};
+  QStringList names = {"dengup",  "dengdown",   "leftup",  "leftdown", "rightup", "rightdown",
+                       "upup",    "updown",     "downup",  "downdown", "kuosan",  "kuosandown",
+                       "julong",  "julongdown", "hong",    "hongok",   "huang",   "huangok",
+                       "lv",      "lvok",       "lan",     "lanok",    "sjsup",   "sjsdown",
+                       "user1up", "user1down",  "user2up", "user2down"};
   for (int i = 1; i <= kProgressFrames; ++i) names << QStringLiteral("jdt%1").arg(i);
   for (int i = 0; i <= 51; ++i) {
     if (i != 26) names << QString::number(i);  // 26 is no slider face
@@ -47,8 +47,8 @@ constexpr std::array<const char*, 4> kFourColourNames = {"hong", "huang", "lv", 
 struct LabelTexts {
   int id;
   const char* skin_key;
-  const char* label_key;      // Main.ini Control_Name / Control_Name1
-  const char* language_key;   // nullptr: the skin's text stays
+  const char* label_key;     // Main.ini Control_Name / Control_Name1
+  const char* language_key;  // nullptr: the skin's text stays
 };
 constexpr std::array<LabelTexts, 14> kLabels = {{
     {kIdSwitchLabel, "CONTROL_DengStatic", "Deng", "IDS_KEYBOARD_FUNC_DENG"},
@@ -69,13 +69,34 @@ constexpr std::array<LabelTexts, 14> kLabels = {{
 
 // Every control of the visibility table.
 constexpr std::initializer_list<int> kEffectControls = {
-    kIdEffectCombo,         kIdBrightnessLabel,      kIdBrightnessSlider,     kIdSpeedLabel,
-    kIdSpeedSlider,         kIdDirectionLabel,       kIdDirectionFirst,       kIdDirectionSecond,
-    kIdFourColour[0],       kIdFourColour[1],        kIdFourColour[2],        kIdFourColour[3],
-    kIdReactiveColourLabel, kIdReactiveColourButton, kIdReactiveRandomSwitch, kIdReactiveRandomLabel,
-    kIdBreathingColourLabel, kIdBreathingColourButton, kIdMulticolourSwitch,  kIdMulticolourLabel,
-    kIdPaintColourLabel,    kIdPaintColourButton,    kIdBaseColourLabel,      kIdBaseColourButton,
-    kIdToolLabel,           kIdTool[0],              kIdTool[1],              kIdUserModeCombo,
+    kIdEffectCombo,
+    kIdBrightnessLabel,
+    kIdBrightnessSlider,
+    kIdSpeedLabel,
+    kIdSpeedSlider,
+    kIdDirectionLabel,
+    kIdDirectionFirst,
+    kIdDirectionSecond,
+    kIdFourColour[0],
+    kIdFourColour[1],
+    kIdFourColour[2],
+    kIdFourColour[3],
+    kIdReactiveColourLabel,
+    kIdReactiveColourButton,
+    kIdReactiveRandomSwitch,
+    kIdReactiveRandomLabel,
+    kIdBreathingColourLabel,
+    kIdBreathingColourButton,
+    kIdMulticolourSwitch,
+    kIdMulticolourLabel,
+    kIdPaintColourLabel,
+    kIdPaintColourButton,
+    kIdBaseColourLabel,
+    kIdBaseColourButton,
+    kIdToolLabel,
+    kIdTool[0],
+    kIdTool[1],
+    kIdUserModeCombo,
 };
 
 // The picture names of the direction buttons for an effect: first and second button, each
@@ -88,13 +109,18 @@ struct DirectionPictures {
 };
 DirectionPictures DirectionPicturesOf(int effect) {
   switch (ParamsOf(effect).direction) {
-    case DirectionKind::kSpreadGather: return {"kuosan", "kuosandown", "julong", "julongdown"};
-    case DirectionKind::kUpDown: return {"upup", "updown", "downup", "downdown"};
-    default: return {"leftup", "leftdown", "rightup", "rightdown"};
+    case DirectionKind::kSpreadGather:
+      return {"kuosan", "kuosandown", "julong", "julongdown"};
+    case DirectionKind::kUpDown:
+      return {"upup", "updown", "downup", "downdown"};
+    default:
+      return {"leftup", "leftdown", "rightup", "rightdown"};
   }
 }
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -107,8 +133,9 @@ LightingPanel::LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands
       m_language(language),
       m_prompter(prompter),
       m_hooks(std::move(hooks)),
-      m_lighting(commands, [&current_profile] { return current_profile.load(); },
-                 std::move(wskb_ini), std::move(user_mode_prefix)),
+      m_lighting(
+          commands, [&current_profile] { return current_profile.load(); }, std::move(wskb_ini),
+          std::move(user_mode_prefix)),
       m_preview(std::make_unique<PreviewEngine>(m_hooks.random)) {}
 
 LightingPanel::~LightingPanel() {
@@ -119,14 +146,21 @@ std::string_view LightingPanel::DirectionLayoutSuffix(int effect) {
   switch (effect) {
     case 1:
     case 2:
-    case 5: return "2";
-    case 3: return "3";
-    default: return "";
+    case 5:
+      return "2";
+    case 3:
+      return "3";
+    default:
+      return "";
   }
 }
 
-int LightingPanel::BrightnessFace(int value) { return value <= 5 ? value : value + 1; }
-int LightingPanel::SpeedFace(int position) { return 27 + position; }
+int LightingPanel::BrightnessFace(int value) {
+  return value <= 5 ? value : value + 1;
+}
+int LightingPanel::SpeedFace(int position) {
+  return 27 + position;
+}
 
 // ---- Building
 
@@ -229,9 +263,8 @@ void LightingPanel::Build() {
   m_paintColour = add_colour(kIdPaintColourButton, "CONTROL_USERysButton");
   m_baseColour = add_colour(kIdBaseColourButton, "CONTROL_USERjsButton");
 
-  const ui::ButtonFaces faces =
-      m_window.Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_normal.jpg",
-                     "main_disable.jpg");
+  const ui::ButtonFaces faces = m_window.Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg",
+                                               "main_normal.jpg", "main_disable.jpg");
   for (size_t i = 0; i < kIdReportRate.size(); ++i) {
     m_window.PlaceImageButton(kIdReportRate[i], "FUNC_REPORT" + std::to_string(i + 1), faces);
   }
@@ -282,7 +315,9 @@ bool LightingPanel::Editable() const {
   return p >= 0 && p < kLightingProfiles;
 }
 
-int LightingPanel::ShownEffect() const { return m_lighting.state().effect; }
+int LightingPanel::ShownEffect() const {
+  return m_lighting.state().effect;
+}
 
 void LightingPanel::FillEffectCombo() {
   const QSignalBlocker block(m_effectCombo);
@@ -354,9 +389,11 @@ void LightingPanel::ApplyVisibility(int effect, bool on) {
   if (p.colour == ColourControl::kReactive || p.colour == ColourControl::kReactiveRandom) {
     show({kIdReactiveColourLabel, kIdReactiveColourButton});
   }
-  if (p.colour == ColourControl::kReactiveRandom) show({kIdReactiveRandomSwitch, kIdReactiveRandomLabel});
+  if (p.colour == ColourControl::kReactiveRandom)
+    show({kIdReactiveRandomSwitch, kIdReactiveRandomLabel});
   if (p.colour == ColourControl::kBreathing) {
-    show({kIdBreathingColourLabel, kIdBreathingColourButton, kIdMulticolourSwitch, kIdMulticolourLabel});
+    show({kIdBreathingColourLabel, kIdBreathingColourButton, kIdMulticolourSwitch,
+          kIdMulticolourLabel});
   }
   if (p.user_modes) {
     show({kIdPaintColourLabel, kIdPaintColourButton, kIdBaseColourLabel, kIdBaseColourButton,
@@ -423,7 +460,8 @@ void LightingPanel::ShowUserModes() {
       m_userModeCombo->clear();
       for (const std::string& name : names) m_userModeCombo->addItem(Text(name));
     } else {
-      for (size_t i = 0; i < names.size(); ++i) m_userModeCombo->setItemText(static_cast<int>(i), Text(names[i]));
+      for (size_t i = 0; i < names.size(); ++i)
+        m_userModeCombo->setItemText(static_cast<int>(i), Text(names[i]));
     }
     m_userModeCombo->setCurrentIndex(m_lighting.current_user_mode());
   }
@@ -547,7 +585,8 @@ void LightingPanel::OnColourChosen(int id, uint32_t colour) {
       m_lighting.SetPaintColour(colour);
       break;
     case kIdBaseColourButton:
-      if (m_lighting.SetBaseColour(colour) & kChangeKeyColours) ShowKeyColours(m_lighting.KeyColours());
+      if (m_lighting.SetBaseColour(colour) & kChangeKeyColours)
+        ShowKeyColours(m_lighting.KeyColours());
       break;
     default:
       break;
@@ -619,10 +658,7 @@ void LightingPanel::ShowAllKeys(Colour colour) {
 }
 
 PreviewInput LightingPanel::Input() const {
-  const int p = m_currentProfile.load();
-  std::span<const uint8_t> slot;
-  if (p >= 0 && p < KeyColourTable::kProfiles) slot = m_lighting.key_colour_table().Slot(p);
-  return PreviewInput::From(m_lighting.state(), slot);
+  return m_lighting.PreviewInputNow();
 }
 
 void LightingPanel::PreviewTick() {
@@ -647,8 +683,10 @@ bool LightingPanel::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Up:
       case Qt::Key_Down:
       case Qt::Key_Left:
-      case Qt::Key_Right: return true;
-      default: break;
+      case Qt::Key_Right:
+        return true;
+      default:
+        break;
     }
   }
   if (watched == &m_window) {
@@ -660,7 +698,8 @@ bool LightingPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void LightingPanel::ShowBusy(bool shown) {
   if (QThread::currentThread() != m_window.thread()) {
-    QMetaObject::invokeMethod(this, [this, shown] { ShowBusy(shown); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, shown] { ShowBusy(shown); }, Qt::QueuedConnection);
     return;
   }
   if (shown) {

@@ -58,9 +58,8 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   // current_profile: 0..2, or 3 for the default mode; the panel sets 3 when the keyboard reports
   // its default profile. wskb_ini and user_mode_prefix: as the lighting model takes them.
   LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands,
-                std::atomic<int>& current_profile, const ui::Language& language,
-                Prompter& prompter, std::filesystem::path wskb_ini, std::string user_mode_prefix,
-                Hooks hooks = {});
+                std::atomic<int>& current_profile, const ui::Language& language, Prompter& prompter,
+                std::filesystem::path wskb_ini, std::string user_mode_prefix, Hooks hooks = {});
   ~LightingPanel() override;
 
   // ---- MainWindowPart

@@ -41,9 +41,9 @@ inline constexpr int kIdLightingLabel = 1184;
 inline constexpr int kIdWorkingLabel = 1185;
 
 // Main-window timers the panel owns or handles.
-inline constexpr int kTimerProgress = 1050;      // busy animation, 50 ms while Apply runs
+inline constexpr int kTimerProgress = 1050;         // busy animation, 50 ms while Apply runs
 inline constexpr int kTimerLightingChanged = 1051;  // one shot: the keyboard changed its lighting
-inline constexpr int kTimerPreview = 1052;       // effect preview: 100 ms first, then 50 ms
+inline constexpr int kTimerPreview = 1052;          // effect preview: 100 ms first, then 50 ms
 
 inline constexpr int kPreviewFirstTickMs = 100;
 inline constexpr int kPreviewTickMs = 50;

@@ -96,14 +96,27 @@ void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
 void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Down: MoveTo(m_position - 1); break;
+    case Qt::Key_Down:
+      MoveTo(m_position - 1);
+      break;
     case Qt::Key_Right:
-    case Qt::Key_Up: MoveTo(m_position + 1); break;
-    case Qt::Key_PageDown: MoveTo(m_position - 5); break;
-    case Qt::Key_PageUp: MoveTo(m_position + 5); break;
-    case Qt::Key_Home: MoveTo(0); break;
-    case Qt::Key_End: MoveTo(kLastPosition); break;
-    default: return QWidget::keyPressEvent(event);
+    case Qt::Key_Up:
+      MoveTo(m_position + 1);
+      break;
+    case Qt::Key_PageDown:
+      MoveTo(m_position - 5);
+      break;
+    case Qt::Key_PageUp:
+      MoveTo(m_position + 5);
+      break;
+    case Qt::Key_Home:
+      MoveTo(0);
+      break;
+    case Qt::Key_End:
+      MoveTo(kLastPosition);
+      break;
+    default:
+      return QWidget::keyPressEvent(event);
   }
   event->accept();
 }
@@ -126,7 +139,8 @@ const std::vector<uint32_t>& CColourPickerButton::Palette() {
     }
     const int hues[kPaletteColumns] = {0, 30, 55, 90, 120, 165, 185, 220, 270, 310};
     for (const auto& [saturation, value] : {std::pair{255, 255}, {255, 150}, {110, 255}}) {
-      for (int hue : hues) colours.push_back(ui::BgrFromColour(QColor::fromHsv(hue, saturation, value)));
+      for (int hue : hues)
+        colours.push_back(ui::BgrFromColour(QColor::fromHsv(hue, saturation, value)));
     }
     return colours;
   }();
@@ -174,7 +188,8 @@ void CColourPickerButton::DropDown() {
       menu.close();
       Choose(colour);
     });
-    grid->addWidget(cell, static_cast<int>(i) / kPaletteColumns, static_cast<int>(i) % kPaletteColumns);
+    grid->addWidget(cell, static_cast<int>(i) / kPaletteColumns,
+                    static_cast<int>(i) % kPaletteColumns);
   }
   column->addLayout(grid);
   auto* other = new QPushButton(QStringLiteral("other"), panel);
