@@ -1,14 +1,21 @@
 // Shows the main window's lighting panel and keyboard view on the default skin, driving the
 // virtual keyboard's device model in-process, and saves pictures of it:
-//   lighting-shot <program folder> <output folder>
-// effect-20.png: the panel on with effect 20 and painted per-key colours;
-// wave.png: a wave effect of the preview in the middle of its animation.
+//   lighting-shot <program folder> <output folder> [--idle SECONDS]
+// lighting-effect-20.png: the panel on with effect 20 and painted per-key colours;
+// lighting-wave.png, lighting-ripple.png: effects 1 and 16 of the preview in mid-animation.
+// --idle: the process's CPU time while the window idles, panel on (effect 1 animating), panel
+// off, and hidden with the panel on, each over SECONDS, as a share of one core.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,10 +90,9 @@ class ShotWindow final : public ui::CBaseDialog {
 };
 
 void Settle(int ms) {
-  QTimer wait;
-  wait.setSingleShot(true);
-  wait.start(ms);
-  while (wait.isActive()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 bool Save(ShotWindow& window, const std::filesystem::path& file) {
@@ -97,6 +103,22 @@ bool Save(ShotWindow& window, const std::filesystem::path& file) {
   const bool ok = picture.save(QString::fromStdString(file.string()), "PNG");
   std::printf("%s %s\n", ok ? "written:" : "could not write", file.string().c_str());
   return ok;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The share of one core the process used while the event loop ran for `seconds`.
+double IdleShare(int seconds) {
+  QElapsedTimer wall;
+  wall.start();
+  const double before = CpuSeconds();
+  Settle(seconds * 1000);
+  return (CpuSeconds() - before) / (static_cast<double>(wall.elapsed()) / 1000.0);
 }
 
 void SelectEffect(ShotWindow& window, lighting::LightingPanel& panel, int effect) {
@@ -121,14 +143,17 @@ int main(int argc, char** argv) {
   const std::filesystem::path program = argv[1];
   const std::filesystem::path out = argv[2];
   std::filesystem::create_directories(out);
-  // Settings and user-mode files go to a scratch folder; the factory modes come with the skin.
+  // Settings and user-mode files go to a scratch folder. Profile 1 starts from the factory user
+  // modes of the skin, as after a restore.
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("lighting-shot-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   const auto factory = program / "Skins" / "UserDengColor_3.userd";
-  if (std::filesystem::exists(factory)) {
-    std::filesystem::copy_file(factory, scratch / "UserDengColor_3.userd",
-                               std::filesystem::copy_options::overwrite_existing);
+  for (const char* name : {"UserDengColor_3.userd", "UserDengColor_0.userd"}) {
+    if (std::filesystem::exists(factory)) {
+      std::filesystem::copy_file(factory, scratch / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
   }
 
   vkbd::DeviceModel model;
@@ -164,6 +189,8 @@ int main(int argc, char** argv) {
   panel.OnProfileReloaded();
   window.move(0, 0);
   window.show();
+  // The keys show their faces first; colour frames are drawn over what a key showed.
+  Settle(300);
   Click(window, lighting::kIdSwitchPicture);
 
   // Effect 20: paint rows of keys in a few colours.
@@ -190,13 +217,38 @@ int main(int argc, char** argv) {
   panel.OnTimer(lighting::kTimerPreview);
   bool ok = Save(window, out / "lighting-effect-20.png");
 
-  // A wave of the preview, multicolour, twelve ticks after its reset.
-  SelectEffect(window, panel, 16);
-  if (!panel.lighting().state().multicolour) Click(window, lighting::kIdReactiveRandomSwitch);
-  window.StopTimer(lighting::kTimerPreview);
-  for (int i = 0; i < 12; ++i) panel.OnTimer(lighting::kTimerPreview);
-  window.StopTimer(lighting::kTimerPreview);
-  ok = Save(window, out / "lighting-wave.png") && ok;
+  // Effect 1 (wave) in its colours of the wheel, and the ripple of effect 16: each twelve ticks
+  // into its animation.
+  const struct {
+    int effect;
+    int switch_id;
+    const char* file;
+  } animations[] = {{1, lighting::kIdMulticolourSwitch, "lighting-wave.png"},
+                    {16, lighting::kIdReactiveRandomSwitch, "lighting-ripple.png"}};
+  for (const auto& a : animations) {
+    SelectEffect(window, panel, a.effect);
+    if (!panel.lighting().state().multicolour) Click(window, a.switch_id);
+    window.StopTimer(lighting::kTimerPreview);
+    for (int i = 0; i < 12; ++i) panel.OnTimer(lighting::kTimerPreview);
+    window.StopTimer(lighting::kTimerPreview);
+    ok = Save(window, out / a.file) && ok;
+  }
+
+  if (argc >= 5 && std::strcmp(argv[3], "--idle") == 0) {
+    const int seconds = std::max(1, std::atoi(argv[4]));
+    SelectEffect(window, panel, 1);
+    window.StartTimer(lighting::kTimerPreview, lighting::kPreviewTickMs);
+    const double on = IdleShare(seconds);
+    Click(window, lighting::kIdSwitchPicture);
+    const double off = IdleShare(seconds);
+    Click(window, lighting::kIdSwitchPicture);
+    window.hide();
+    const double hidden = IdleShare(seconds);
+    std::printf(
+        "idle CPU over %d s each, share of one core: panel on %.3f %%, panel off %.3f %%, "
+        "hidden with the panel on %.3f %%\n",
+        seconds, 100 * on, 100 * off, 100 * hidden);
+  }
 
   window.panel = nullptr;
   std::filesystem::remove_all(scratch);
