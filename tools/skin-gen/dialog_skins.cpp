@@ -60,10 +60,8 @@ DialogLayout CompositeLayout() {
     d.buttons.push_back(Control{key, r, look, std::move(text), {}});
   };
   auto other = [&](const std::string& key, QRect r) { d.others.emplace_back(key, r); };
-  auto field = [&](const std::string& key, QRect r) {
-    other(key, r);
-    d.fields.push_back(r);
-  };
+  // Page controls draw themselves and only show on their page: no frames on the background.
+  auto field = [&](const std::string& key, QRect r) { other(key, r); };
   // Title bar: the title button carries the heading; close on the right.
   button("CONTROL_TITLE", QRect(16, 10, 40, 30), Look::kTextPill, "keyboard");
   other("KEY_SETTING", QRect(66, 14, 400, 22));
@@ -79,8 +77,9 @@ DialogLayout CompositeLayout() {
   // Single key page.
   other("FUNCTION_KEY_SETTING_TISHI", QRect(36, 124, 400, 22));
   field("FUNC_KEY_INPUT", QRect(36, 152, 380, 32));
-  button("CONTROL_OSK", QRect(424, 152, 44, 32), Look::kTextPill, "keyboard");
-  button("CONTROL_CLEAR", QRect(474, 152, 44, 32), Look::kTextPill, "clear");
+  // Image buttons of all pages share the state pictures, so none may overlap another.
+  button("CONTROL_OSK", QRect(36, 196, 44, 32), Look::kTextPill, "keyboard");
+  button("CONTROL_CLEAR", QRect(86, 196, 44, 32), Look::kTextPill, "clear");
   // Media and function pages.
   field("FUNC_MEDIA_SELECT", QRect(36, 152, 380, 30));
   field("FUNC_FUNCTION_SELECT", QRect(36, 152, 380, 30));

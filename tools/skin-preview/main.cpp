@@ -4,6 +4,7 @@
 // the controls the main window gives those places.
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--hover") hover = argv[i + 1];
   }
   PreviewWindow window(std::filesystem::path(argv[1]) / "Skins", hover);
+  // Keep the pointer off the window: only the chosen key shows its hover face.
+  QCursor::setPos(0, 0);
   window.move(40, 40);
   window.show();
   window.ShowHover();
