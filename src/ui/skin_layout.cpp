@@ -68,23 +68,10 @@ SkinScreen ReadSkinScreen(const IniFile& layout) {
   return screen;
 }
 
-SkinLabelSet LabelSetFromLanguageValue(int value) {
-  switch (value) {
-    case 0: return SkinLabelSet::kControlName;
-    case 1: return SkinLabelSet::kControlName1;
-    default: return SkinLabelSet::kNone;
-  }
-}
-
 std::string LabelText(const IniFile& main_layout, SkinLabelSet set, std::string_view key) {
-  switch (set) {
-    case SkinLabelSet::kControlName:
-      return main_layout.GetString("Control_Name", key, "", IniFile::kSkinBuffer);
-    case SkinLabelSet::kControlName1:
-      return main_layout.GetString("Control_Name1", key, "", IniFile::kSkinBuffer);
-    case SkinLabelSet::kNone: break;
-  }
-  return {};
+  const std::string_view section = SkinLabelSection(set);
+  if (section.empty()) return {};
+  return main_layout.GetString(section, key, "", IniFile::kSkinBuffer);
 }
 
 }  // namespace tessaron::ui

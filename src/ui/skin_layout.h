@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/ini_file.h"
+#include "ui/language.h"
 
 namespace tessaron::ui {
 
@@ -59,10 +60,9 @@ struct SkinScreen {
 };
 SkinScreen ReadSkinScreen(const IniFile& layout);
 
-// The set chosen by the value of language.ini's `language` (already read as a number).
-SkinLabelSet LabelSetFromLanguageValue(int value);
 // The label text of `key` (Usb, Lighting, Working, Profiles, Deng, Light, FX, Speed, Color,
-// JColor, DC, Tool); "" when the set is kNone or the key is missing.
+// JColor, DC, Tool) in the set chosen by language.ini (Language::LabelSet); "" when the set is
+// kNone or the key is missing.
 std::string LabelText(const IniFile& main_layout, SkinLabelSet set, std::string_view key);
 
 }  // namespace tessaron::ui

@@ -75,9 +75,9 @@ TEST_F(SkinLayoutTest, ScreenAndLabels) {
   EXPECT_EQ(screen.mask, "back.jpg");  // an empty Mask counts as absent
   EXPECT_EQ(screen.link, "");
 
-  EXPECT_EQ(LabelText(layout, LabelSetFromLanguageValue(0), "Deng"), "Lights");
-  EXPECT_EQ(LabelText(layout, LabelSetFromLanguageValue(1), "Deng"), "灯光");
-  EXPECT_EQ(LabelText(layout, LabelSetFromLanguageValue(2), "Deng"), "");
+  EXPECT_EQ(LabelText(layout, SkinLabelSet::kControlName, "Deng"), "Lights");
+  EXPECT_EQ(LabelText(layout, SkinLabelSet::kControlName1, "Deng"), "灯光");
+  EXPECT_EQ(LabelText(layout, SkinLabelSet::kNone, "Deng"), "");
   EXPECT_EQ(LabelText(layout, SkinLabelSet::kControlName, "Speed"), "");
 }
 
