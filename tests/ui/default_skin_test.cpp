@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,10 +11,7 @@
 namespace tessaron::ui {
 namespace {
 
-std::filesystem::path Skins() {
-  const char* dir = std::getenv("TESSARON_PROGRAM_DIR");
-  return std::filesystem::path(dir != nullptr ? dir : "bin") / "Skins";
-}
+std::filesystem::path Skins() { return std::filesystem::path(TESSARON_TEST_PROGRAM_DIR) / "Skins"; }
 
 // Every key must be present and switched on: a forgotten key would silently shrink its control
 // to one disabled pixel.

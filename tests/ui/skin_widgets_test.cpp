@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -284,6 +285,35 @@ TEST_F(SkinWidgetsTest, SendRequestFromAnotherThreadWaitsUntilHandled) {
   EXPECT_EQ(dialog.SendRequest(0x5452, RequestTag("PROF"), 1), 2);
   EXPECT_EQ(dialog.SendRequest(0x5452, RequestTag("INIT"), 1), 0);
   EXPECT_EQ(RequestTag("OPEN"), 0x4F50454Eu);
+}
+
+TEST_F(SkinWidgetsTest, DraggingTheBackgroundMovesTheWindowButtonsDoNot) {
+  QImage back(100, 60, QImage::Format_RGB32);
+  back.fill(Qt::darkGray);
+  Save(back, "back.png");
+  TestDialog dialog(102, nullptr,
+                    WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nOSTREL_LINK=60,20,30,20\n"));
+  dialog.Initialise();
+  CPngButton* link = dialog.PlaceImageButton(1121, "OSTREL_LINK", {});
+  dialog.move(100, 100);
+  dialog.show();
+  auto drag = [](QWidget* target, QWidget* window, QPoint from, QPoint by) {
+    const QPointF global = target->mapToGlobal(QPointF(from));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QApplication::sendEvent(window, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  };
+  drag(&dialog, &dialog, QPoint(10, 10), QPoint(30, 20));
+  EXPECT_EQ(dialog.pos(), QPoint(130, 120));
+  drag(link, &dialog, QPoint(5, 5), QPoint(30, 20));
+  EXPECT_EQ(dialog.pos(), QPoint(130, 120));
+  EXPECT_EQ(dialog.commands, (std::vector<int>{}));  // released off the button: no click
 }
 
 TEST(QtFileFiltersTest, ConvertsPipeSeparatedFilters) {
