@@ -100,6 +100,7 @@ class HidapiBackend final : public Backend {
     if (!m_started) return;
     std::map<Key, Reader> readers;
     {
+      std::lock_guard write_lock(m_writeMutex);
       std::lock_guard lock(m_mutex);
       m_stop = true;
       readers.swap(m_readers);

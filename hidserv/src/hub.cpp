@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "trace.h"
+
 namespace hidserv {
 
 Hub::Hub(std::unique_ptr<Backend> backend) : m_backend(std::move(backend)) {}
@@ -76,6 +78,7 @@ int Hub::RemoveCollection(const HidServIdentifier& id) {
 
 void Hub::OnReport(const HidServIdentifier& collection, const uint8_t* report, size_t size,
                    size_t payload_offset) {
+  Trace("in", collection, report, size);
   std::vector<Registration> targets;
   {
     std::lock_guard lock(m_mutex);

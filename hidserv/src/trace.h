@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hidserv/hidserv.h"
+
 namespace hidserv {
 
 // Set by Debug(); silent by default.
