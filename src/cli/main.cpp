@@ -1,8 +1,65 @@
-#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/ctl.h"
+#include "keys/english_texts.h"
+#include "link/hidserv_transport.h"
+#include "link/link_state.h"
+#include "ui/language.h"
+
+namespace {
+
+using namespace tessaron;
+
+// tessaronctl speaks English: the English language file when it is beside the program, else the
+// built-in English key texts.
+class FixedEnglishKey final : public ui::ProgramKey {
+ public:
+  std::optional<uint32_t> ReadDword(std::string_view) const override { return ui::kEnglish; }
+  bool WriteDword(std::string_view, uint32_t) override { return false; }
+};
+
+class CtlTexts final : public TextSource {
+ public:
+  explicit CtlTexts(const std::filesystem::path& program_dir) : m_language(program_dir, m_key, m_system) {}
+  std::string Text(std::string_view id) const override {
+    std::string text = m_language.Text(id);
+    return text == ui::kMissingText ? m_english.Text(id) : text;
+  }
+
+ private:
+  FixedEnglishKey m_key;
+  ui::EnvironmentLanguage m_system;
+  ui::Language m_language;
+  keys::EnglishTextSource m_english;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"tessaronctl: configure the keyboard from the command line"};
-  app.set_version_flag("--version", "tessaronctl 0.1.0");
-  CLI11_PARSE(app, argc, argv);
-  return 0;
+  std::error_code error;
+  const std::filesystem::path program_dir =
+      std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  const CtlTexts texts(program_dir);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+
+  link::LinkState state;
+  link::HidServTransport::LoadError load_error = link::HidServTransport::LoadError::kNone;
+  auto transport = link::HidServTransport::Load(state, link::HidServTransport::kLibraryName, &load_error);
+  if (!transport) {
+    // Commands that need no keyboard still run; the others report that none is reachable.
+    struct NoTransport final : link::Transport {
+      void SetSink(link::TransportSink*) override {}
+      int DeviceCount() override { return 0; }
+      int WriteOne(const uint8_t*) override { return 0; }
+      void WriteBankReport(const uint8_t*) override {}
+    } none;
+    cli::Ctl ctl(none, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
+    return ctl.Run(args);
+  }
+  cli::Ctl ctl(*transport, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
+  transport->RegisterChannels();
+  return ctl.Run(args);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/format_text.h"
+
 namespace tessaron::keys {
 
 namespace {
@@ -351,71 +353,12 @@ int IsMediaKey(uint16_t key_code) {
              : 0;
 }
 
-std::string FormatHexConversion(std::string_view format, unsigned value) {
-  // A width from a language file is only trusted this far.
-  constexpr size_t kMaxWidth = 16;
-  std::string out;
-  bool substituted = false;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%') {
-      out += format[i];
-      continue;
-    }
-    if (i + 1 < format.size() && format[i + 1] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool zero = false;
-    bool left = false;
-    bool alternate = false;
-    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos) {
-      zero |= format[j] == '0';
-      left |= format[j] == '-';
-      alternate |= format[j] == '#';
-      ++j;
-    }
-    size_t width = 0;
-    while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
-      width = std::min(kMaxWidth, width * 10 + static_cast<size_t>(format[j] - '0'));
-      ++j;
-    }
-    while (j < format.size() && (format[j] == 'l' || format[j] == 'h')) ++j;
-    const bool hex = j < format.size() && (format[j] == 'x' || format[j] == 'X');
-    if (substituted || !hex) {
-      out += '%';  // not ours: shown as it stands
-      continue;
-    }
-    const char* digits = format[j] == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    std::string number;
-    unsigned v = value;
-    do {
-      number.insert(number.begin(), digits[v & 0xF]);
-      v >>= 4;
-    } while (v != 0);
-    const std::string prefix = alternate && value != 0 ? (format[j] == 'x' ? "0x" : "0X") : "";
-    const size_t used = prefix.size() + number.size();
-    const size_t pad = width > used ? width - used : 0;
-    if (left) {
-      out += prefix + number + std::string(pad, ' ');
-    } else if (zero) {
-      out += prefix + std::string(pad, '0') + number;
-    } else {
-      out += std::string(pad, ' ') + prefix + number;
-    }
-    substituted = true;
-    i = j;
-  }
-  return out;
-}
-
 std::string KeyName(uint16_t key_code, const TextSource& texts, size_t buffer_chars) {
   if (buffer_chars == 0) return {};
   const KeyRecord& record = kKeyTable[KeyCodeToIndex(key_code)];
   std::string name;
   if (record.name_id[0] != '\0') name = texts.Text(record.name_id);
-  if (name.empty()) name = FormatHexConversion(texts.Text(kUnknownKeyFormatId), key_code);
+  if (name.empty()) name = FormatText(texts.Text(kUnknownKeyFormatId), {key_code});
   return CutCharacters(std::move(name), buffer_chars - 1);
 }
 

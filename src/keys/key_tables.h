@@ -103,9 +103,4 @@ std::string KeyName(uint16_t key_code, const TextSource& texts,
 // Name of the first record with the key id; empty when there is none. No fallback.
 std::string KeyNameFromKeyId(uint16_t key_id, const TextSource& texts);
 
-// Substitutes the first hexadecimal conversion (%x or %X with flags and width) of a language
-// format with the value; "%%" gives "%"; any other conversion stays as literal text. The format
-// never reaches printf.
-std::string FormatHexConversion(std::string_view format, unsigned value);
-
 }  // namespace tessaron::keys

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/format_text.h"
+
 namespace tessaron::macros {
 
 size_t NameLength(const MacroRecord& record) {
@@ -43,7 +45,7 @@ MacroRecord NewMacroRecord(std::span<const MacroRecord> list, std::u16string_vie
 }
 
 std::u16string DefaultMacroName(const TextSource& texts, int number) {
-  return Utf8ToUtf16(texts.Text("IDS_MACRO_NEW_PREFIX") + std::to_string(number));
+  return Utf8ToUtf16(FormatText("%s%d", {texts.Text("IDS_MACRO_NEW_PREFIX"), number}));
 }
 
 uint8_t PositionOfId(std::span<const MacroRecord> table, uint32_t id) {

@@ -117,25 +117,6 @@ TEST(KeyTable, NamesUseTheLanguageAndAFormatThatCannotMisbehave) {
   english.Set("IDS_KEYBOARD_A", "");
   english.Set(std::string(kUnknownKeyFormatId), "%s%n %08X %x %d%");
   EXPECT_EQ(KeyName(0x01E, english), "%s%n 0000001E %x %d%");
-
-  struct Case {
-    const char* format;
-    unsigned value;
-    const char* expected;
-  };
-  const Case formats[] = {
-      {"Unknown Key: %03x", 0x08A, "Unknown Key: 08a"},
-      {"Unknown Key: %03x", 0x15C, "Unknown Key: 15c"},
-      {"%X!", 0x8A, "8A!"},
-      {"100%% %x", 0x1, "100% 1"},
-      {"%#x", 0x1F, "0x1f"},
-      {"%-4x|", 0xA, "a   |"},
-      {"%lx", 0xA, "a"},
-      {"no conversion", 0x1, "no conversion"},
-      {"%99999999999x", 0x1, "               1"},  // widths are capped
-      {"%", 0x1, "%"},
-  };
-  for (const Case& c : formats) EXPECT_EQ(FormatHexConversion(c.format, c.value), c.expected) << c.format;
 }
 
 // The built-in default key map, slot by slot, by the English text of the key each slot stands

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/text_source.h"
+#include "link/link.h"
+#include "link/transport.h"
+#include "profiles/profile_data.h"
+
+// The commands of tessaronctl over any transport: the program links it with the HidServ
+// library, the tests with the virtual keyboard's device model.
+namespace tessaron::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitUsage = 1,
+  kExitNoKeyboard = 2,
+  kExitBadFile = 3,
+  kExitKeyboardFailed = 4,
+  kExitFileError = 5,
+};
+
+// The documents folder: XDG_DOCUMENTS_DIR, else ~/Documents.
+std::filesystem::path DocumentsFolder();
+
+// A readable rendering of a configuration: per layer the entries that are not default, with key
+// names, and the macros with their actions.
+std::string ExportJson(const profiles::ProfileData& data, const TextSource& texts);
+std::string ExportText(const profiles::ProfileData& data, const TextSource& texts);
+
+class Ctl {
+ public:
+  struct Environment {
+    std::filesystem::path documents;
+    const TextSource& texts;
+    std::ostream& out;
+    std::ostream& err;  // one line per failure, "tessaronctl: ..."
+  };
+
+  // Becomes the transport's sink; a real transport registers its channels after this.
+  Ctl(link::Transport& transport, Clock& clock, Environment environment);
+  ~Ctl();
+
+  // Arguments without the program name. Returns an ExitCode.
+  int Run(const std::vector<std::string>& args);
+
+ private:
+  struct Keyboard;
+  link::Link m_link;
+  Environment m_env;
+
+  int Info();
+  int Backup(const std::string& file);
+  int Restore(const std::string& file);
+  int Profile(int n);
+  int Export(const std::string& file, bool json);
+  int Fail(int code, const std::string& line);
+  // The keyboard as the program reads it on arrival; nullptr with the failure reported.
+  std::unique_ptr<Keyboard> Attach(int* code);
+};
+
+}  // namespace tessaron::cli

@@ -1,0 +1,164 @@
+#include "cli/ctl.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "base/atomic_file.h"
+#include "keys/english_texts.h"
+#include "profiles/profile_file.h"
+#include "support/fake_transports.h"
+#include "../profiles/profile_fixture.h"
+
+namespace tessaron::cli {
+namespace {
+
+using profiles::testing::TempFolder;
+
+class CtlTest : public ::testing::Test {
+ protected:
+  vkbd::DeviceModel model;
+  tessaron::testing::LoopbackTransport transport{model};
+  ManualClock clock;
+  keys::EnglishTextSource english;
+  TempFolder documents;
+  std::ostringstream out;
+  std::ostringstream err;
+
+  int Run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    Ctl ctl(transport, clock, {documents.path(), english, out, err});
+    return ctl.Run(args);
+  }
+  std::string SampleFile() {
+    profiles::ProfileData sample;
+    profiles::testing::FillSample(sample);
+    const auto path = documents / "sample.fwc";
+    EXPECT_EQ(profiles::WriteProfileFile(sample, path), 1);
+    return path.string();
+  }
+};
+
+TEST_F(CtlTest, InfoAndProfile) {
+  ASSERT_EQ(Run({"info"}), kExitOk) << err.str();
+  EXPECT_EQ(out.str(),
+            "keyboard: present\nactive profile: 0 (profile 1)\nmacro capacity: 32640 bytes\n"
+            "effects: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 20\n");
+  ASSERT_EQ(Run({"profile", "2"}), kExitOk) << err.str();
+  EXPECT_EQ(model.memories().device_block[10], 2);
+  ASSERT_EQ(Run({"profile"}), kExitOk);
+  EXPECT_EQ(out.str(), "2\n");
+  EXPECT_EQ(Run({"profile", "4"}), kExitUsage);
+  EXPECT_EQ(Run({}), kExitUsage);
+  EXPECT_EQ(model.memories().device_block[10], 2);
+}
+
+TEST_F(CtlTest, RestoreBackupAndExport) {
+  const std::string file = SampleFile();
+  ASSERT_EQ(Run({"restore", file}), kExitOk) << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(model.memories().key_blocks, vkbd::Memories::Factory().key_blocks);
+
+  const std::string back = (documents / "back.fwc").string();
+  ASSERT_EQ(Run({"backup", back}), kExitOk) << err.str();
+  ASSERT_EQ(Run({"export", back, "--json"}), kExitOk) << err.str();
+  const auto json = nlohmann::json::parse(out.str());
+  ASSERT_EQ(json["layers"].size(), 4u);
+  ASSERT_EQ(json["macros"].size(), 2u);
+  EXPECT_EQ(json["macros"][1]["name"], "Βήτα");
+  EXPECT_EQ(json["macros"][0]["actions"][4]["key"], "V+");
+  EXPECT_EQ(json["macros"][0]["actions"][4]["delay_ms"], 40);
+  const auto& layer2 = json["layers"][2]["entries"];
+  auto find = [&](const std::string& key) {
+    for (const auto& entry : layer2) {
+      if (entry["key"] == key) return entry;
+    }
+    return nlohmann::json();
+  };
+  EXPECT_EQ(find("A")["target"], "M");
+  EXPECT_EQ(find("F1")["type"], "macro");
+  EXPECT_EQ(find("F3")["media"], "WWW Home");
+  EXPECT_EQ(find("F6")["type"], "disabled");  // the text block came back as no function
+  EXPECT_TRUE(find("F5").is_null());          // the launch program came back as default
+  EXPECT_TRUE(json["layers"][3]["entries"].empty());
+
+  ASSERT_EQ(Run({"export", file}), kExitOk);
+  EXPECT_NE(out.str().find("  F5: launch program program=\"/usr/bin/true\"\n"), std::string::npos)
+      << out.str();
+}
+
+TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
+  const std::string good = SampleFile();
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(profiles::ReadProfileBytes(good, bytes), 1);
+  bytes[31] ^= 1;
+  const auto bad = documents / "bad.fwc";
+  ASSERT_TRUE(WriteFileAtomically(bad, bytes));
+  const vkbd::Memories before = model.memories();
+
+  EXPECT_EQ(Run({"restore", bad.string()}), kExitBadFile);
+  EXPECT_EQ(err.str(), "tessaronctl: wrong file format: " + bad.string() + ": header checksum mismatch\n");
+  EXPECT_TRUE(transport.sent().empty());
+  EXPECT_EQ(Run({"export", bad.string()}), kExitBadFile);
+  EXPECT_EQ(Run({"restore", (documents / "missing.fwc").string()}), kExitFileError);
+
+  // Macros that need more space than the keyboard has.
+  vkbd::Memories small = vkbd::Memories::Factory();
+  small.device_block[11] = 1;
+  small.macro_area.assign(128, 0);
+  model.SetMemories(small);
+  profiles::ProfileData big;
+  big.macros() = {profiles::testing::SampleMacro(1, u"big", 100, 1)};
+  ASSERT_EQ(profiles::WriteProfileFile(big, documents / "big.fwc"), 1);
+  EXPECT_EQ(Run({"restore", (documents / "big.fwc").string()}), kExitKeyboardFailed);
+  EXPECT_EQ(err.str(), "tessaronctl: the macros need more than the keyboard's 128 bytes of macro space\n");
+  EXPECT_EQ(model.memories(), small);
+
+  model.SetPlugged(false);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info"}, {"restore", good}, {"backup", good}, {"profile", "1"}}) {
+    EXPECT_EQ(Run(args), kExitNoKeyboard) << args[0];
+    EXPECT_EQ(err.str(), "tessaronctl: no keyboard found\n") << args[0];
+  }
+  EXPECT_EQ(model.memories(), small);
+  (void)before;
+}
+
+// The real program, through the HidServ library with no virtual keyboard running.
+TEST(CtlProcess, ExitCodesAndMessages) {
+  const char* program_dir = std::getenv("TESSARON_PROGRAM_DIR");
+  ASSERT_NE(program_dir, nullptr);
+  TempFolder folder;
+  const std::string ctl = std::string(program_dir) + "/tessaronctl";
+  auto run = [&](const std::string& args, std::string* output) {
+    const std::string command = "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" +
+                                (folder / "none.sock").string() + "' XDG_DOCUMENTS_DIR='" +
+                                folder.path().string() + "' '" + ctl + "' " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[512];
+    output->clear();
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output->append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string output;
+  EXPECT_EQ(run("info", &output), kExitNoKeyboard);
+  EXPECT_EQ(output, "tessaronctl: no keyboard found\n");
+
+  ASSERT_EQ(profiles::WriteDefaultProfileFile(folder / "default.fwc"), 1);
+  EXPECT_EQ(run("export '" + (folder / "default.fwc").string() + "' --json", &output), kExitOk);
+  EXPECT_EQ(nlohmann::json::parse(output)["macros"].size(), 0u);
+
+  std::filesystem::resize_file(folder / "default.fwc", 100);
+  EXPECT_EQ(run("restore '" + (folder / "default.fwc").string() + "'", &output), kExitBadFile);
+  EXPECT_NE(output.find("tessaronctl: wrong file format: "), std::string::npos) << output;
+  EXPECT_EQ(run("frobnicate", &output), kExitUsage);
+}
+
+}  // namespace
+}  // namespace tessaron::cli
