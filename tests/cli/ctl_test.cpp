@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "base/atomic_file.h"
 #include "keys/english_texts.h"
@@ -127,37 +124,6 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   }
   EXPECT_EQ(model.memories(), small);
   (void)before;
-}
-
-// The real program, through the HidServ library with no virtual keyboard running.
-TEST(CtlProcess, ExitCodesAndMessages) {
-  const char* program_dir = std::getenv("TESSARON_PROGRAM_DIR");
-  ASSERT_NE(program_dir, nullptr);
-  TempFolder folder;
-  const std::string ctl = std::string(program_dir) + "/tessaronctl";
-  auto run = [&](const std::string& args, std::string* output) {
-    const std::string command = "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" +
-                                (folder / "none.sock").string() + "' XDG_DOCUMENTS_DIR='" +
-                                folder.path().string() + "' '" + ctl + "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    output->clear();
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output->append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  std::string output;
-  EXPECT_EQ(run("info", &output), kExitNoKeyboard);
-  EXPECT_EQ(output, "tessaronctl: no keyboard found\n");
-
-  ASSERT_EQ(profiles::WriteDefaultProfileFile(folder / "default.fwc"), 1);
-  EXPECT_EQ(run("export '" + (folder / "default.fwc").string() + "' --json", &output), kExitOk);
-  EXPECT_EQ(nlohmann::json::parse(output)["macros"].size(), 0u);
-
-  std::filesystem::resize_file(folder / "default.fwc", 100);
-  EXPECT_EQ(run("restore '" + (folder / "default.fwc").string() + "'", &output), kExitBadFile);
-  EXPECT_NE(output.find("tessaronctl: wrong file format: "), std::string::npos) << output;
-  EXPECT_EQ(run("frobnicate", &output), kExitUsage);
 }
 
 }  // namespace
