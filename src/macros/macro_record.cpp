@@ -48,6 +48,32 @@ std::u16string DefaultMacroName(const TextSource& texts, int number) {
   return Utf8ToUtf16(FormatText("%s%d", {texts.Text("IDS_MACRO_NEW_PREFIX"), number}));
 }
 
+namespace {
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool BeginsWith(const MacroRecord& record, std::u16string_view prefix) {
+  const std::u16string name = Name(record);
+  if (name.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (FoldAscii(name[i]) != FoldAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string NextEditorMacroName(std::span<const MacroRecord> list, const TextSource& texts,
+                                   int& number) {
+  for (;; ++number) {
+    std::u16string name = DefaultMacroName(texts, number);
+    if (std::none_of(list.begin(), list.end(),
+                     [&name](const MacroRecord& record) { return BeginsWith(record, name); })) {
+      return name;
+    }
+  }
+}
+
 uint8_t PositionOfId(std::span<const MacroRecord> table, uint32_t id) {
   for (size_t i = 0; i < table.size(); ++i) {
     if (table[i].id == id) return static_cast<uint8_t>(i);

@@ -69,6 +69,12 @@ MacroRecord NewMacroRecord(std::span<const MacroRecord> list, std::u16string_vie
 // The prefix text followed by the number ("%s%d").
 std::u16string DefaultMacroName(const TextSource& texts, int number);
 
+// The editor's name for a new macro: the prefix followed by `number`, or by the next number
+// whose name no record of the list begins with (ASCII letters compared without case). `number`
+// is left at the number used.
+std::u16string NextEditorMacroName(std::span<const MacroRecord> list, const TextSource& texts,
+                                   int& number);
+
 // Position of the first record with the id; 0 when no record has it.
 uint8_t PositionOfId(std::span<const MacroRecord> table, uint32_t id);
 

@@ -46,6 +46,15 @@ TEST(MacroRecord, NamesAreCutAndDefaultNamesNumbered) {
   EXPECT_EQ(record.name[kMaxNameLength], u'\0');
   const keys::EnglishTextSource english;
   EXPECT_EQ(DefaultMacroName(english, 7), u"Macro7");
+
+  std::vector<MacroRecord> list = {WithId(1), WithId(2)};
+  SetName(list[0], u"MACRO1");
+  SetName(list[1], u"macro2 copy");
+  int number = 1;
+  EXPECT_EQ(NextEditorMacroName(list, english, number), u"Macro3");
+  EXPECT_EQ(number, 3);
+  number = 4;
+  EXPECT_EQ(NextEditorMacroName(list, english, number), u"Macro4");
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("Makro ↑ é 😀")), "Makro ↑ é 😀");
   EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");  // cut sequence
   EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
