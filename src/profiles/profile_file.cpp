@@ -68,7 +68,9 @@ std::filesystem::path WorkingFilePath(const std::filesystem::path& documents, in
 
 bool EnsureProfileFolder(const std::filesystem::path& documents) {
   std::error_code error;
-  std::filesystem::create_directory(ProfileFolder(documents), error);
+  // Many Linux homes have no documents folder yet; without the whole path no working file could
+  // ever be written and Apply would always fail.
+  std::filesystem::create_directories(ProfileFolder(documents), error);
   return std::filesystem::is_directory(ProfileFolder(documents), error);
 }
 

@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, RequestsActOnlyOnTheirOwnTag) {
   EXPECT_FALSE(window->ShutDown());
   window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
   EXPECT_TRUE(window->isVisible());
-  window->SendRequest(CTessaronDlg::kMsgKill, ui::RequestTag("KILL"), 0);
+  window->SendRequest(CTessaronDlg::kMsgKill, 0x4C4C494B, 0);
   EXPECT_TRUE(window->ShutDown());
   EXPECT_FALSE(window->tray().shown());
 }

@@ -23,7 +23,8 @@ namespace tessaron::app {
 namespace {
 
 constexpr uint32_t kTagOpen = ui::RequestTag("OPEN");
-constexpr uint32_t kTagKill = ui::RequestTag("KILL");
+// The shutdown request carries K, I, L, L in memory order (0x4C4C494B), unlike the other tags.
+constexpr uint32_t kTagKill = 0x4C4C494B;
 constexpr uint32_t kTagInit = ui::RequestTag("INIT");
 constexpr uint32_t kTagProf = ui::RequestTag("PROF");
 constexpr uint32_t kTagLang = ui::RequestTag("LANG");

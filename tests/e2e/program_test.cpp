@@ -1,0 +1,102 @@
+// The real program started as a process against the virtual keyboard daemon: one working
+// instance, the requests a second start delivers, "/Kill".
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "support/process.h"
+
+namespace tessaron {
+namespace {
+
+using testing::RunProgram;
+using testing::Spawn;
+using testing::WaitUntil;
+
+// A program folder of its own (the binary, the library, a small skin) and private runtime,
+// home and socket paths, so nothing of the user's is touched.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tessaron-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    const auto bin = root / "bin";
+    std::filesystem::create_directories(bin / "Skins");
+    std::filesystem::copy_file(TESSARON_PATH, bin / "tessaron");
+    std::filesystem::copy_file(HIDSERV_PATH, bin / "libHidServ.so");
+    QImage back(200, 100, QImage::Format_RGB32);
+    back.fill(Qt::darkGray);
+    back.save(QString::fromStdString((bin / "Skins" / "back.png").string()));
+    std::ofstream(bin / "Skins" / "Main.ini") << "[SCREEN]\nMain=back.png\n";
+    for (const char* d : {"run", "home", "config"}) std::filesystem::create_directories(root / d);
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    socket = (root / "vkbd.sock").string();
+    setenv("TESSARON_TRANSPORT", "virtual", 1);
+    setenv("TESSARON_VKBD_SOCKET", socket.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    program = (bin / "tessaron").string();
+  }
+
+  void TearDown() override {
+    for (pid_t pid : {first, daemon}) {
+      if (pid > 0) testing::Terminate(pid);
+    }
+    std::filesystem::remove_all(root);
+  }
+
+  // The running instance listens once its socket exists.
+  bool InstanceListening() const {
+    return std::filesystem::exists(root / "run" / "Grgacpma_Erayo_94E.sock");
+  }
+
+  // Exit code of a spawned process that ends by itself within the bound; -2 when it does not.
+  static int WaitExit(pid_t pid) {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::filesystem::path root;
+  std::string socket, program;
+  pid_t daemon = -1, first = -1;
+};
+
+TEST_F(ProgramTest, SecondStartHandsOverAndKillEndsTheRunningInstance) {
+  daemon = Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", (root / "state.json").string()});
+  ASSERT_GT(daemon, 0);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }));
+  first = Spawn(program, {"/Start"});
+  ASSERT_TRUE(WaitUntil([&] { return InstanceListening(); }));
+
+  // Another start (with or without switches) delivers 'OPEN' and ends with code 0.
+  EXPECT_EQ(RunProgram(program, {}), 0);
+  EXPECT_EQ(RunProgram(program, {"/START"}), 0);
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first instance keeps running";
+  // The keyboard's own data were mirrored into the working file on arrival.
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::filesystem::exists(root / "home" / "Documents" / "Tessaron_09A" / "$Profile0");
+  }));
+
+  // "/kill" (any case) shuts the running instance down; both end with code 0.
+  EXPECT_EQ(RunProgram(program, {"/kill"}), 0);
+  EXPECT_EQ(WaitExit(first), 0);
+  first = -1;
+  EXPECT_FALSE(InstanceListening());
+}
+
+TEST_F(ProgramTest, KillWithNothingRunningEndsAtOnce) {
+  EXPECT_EQ(RunProgram(program, {"/Kill", "/Start"}), 0);
+  EXPECT_FALSE(InstanceListening());
+}
+
+}  // namespace
+}  // namespace tessaron
