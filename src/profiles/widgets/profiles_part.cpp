@@ -1,0 +1,308 @@
+#include "profiles/widgets/profiles_part.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "profiles/profile_file.h"
+#include "profiles/widgets/profile_dialog.h"
+
+namespace tessaron::profiles {
+namespace {
+
+ui::CPngButton* ProfileButton(ui::CBaseDialog& window, int profile) {
+  return window.Button(kIdProfileButton1 + profile);
+}
+
+}  // namespace
+
+ProfilesPart::ProfilesPart(ProfilesPartContext context)
+    : m_ctx(std::move(context)), m_worker_prompter(*this, m_ctx.prompter) {}
+
+ProfilesPart::~ProfilesPart() {
+  if (m_restore_thread.joinable()) {
+    // The worker may wait for an answer from this thread; it gets none and ends its download.
+    m_worker_prompter.Abandon();
+    m_restore_thread.join();
+    m_ctx.commands.SetReportObserver(nullptr);
+  }
+  if (m_dialog) delete m_dialog.data();
+}
+
+void ProfilesPart::Build() {
+  ui::CBaseDialog& window = m_ctx.window;
+  const ui::ButtonFaces faces = window.Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg",
+                                             "main_normal.jpg", "main_disable.jpg");
+  ui::CPngButton* manager = window.PlaceImageButton(kIdProfileManager, "FUNC_PROFILES", faces);
+  ui::CaptionStyle caption = manager->GetCaptionStyle();
+  if (caption.font_family.isEmpty()) caption.font_family = QStringLiteral("Arial");
+  manager->SetCaptionStyle(caption);
+  static constexpr const char* kButtonKeys[kProfileCount] = {"FUNC_PROFILE1", "FUNC_PROFILE2",
+                                                             "FUNC_PROFILE3"};
+  for (int i = 0; i < kProfileCount; ++i) {
+    window.PlaceImageButton(kIdProfileButton1 + i, kButtonKeys[i], faces);
+  }
+  if (window.Control(kIdProfileMenu) == nullptr) {
+    auto* hidden = new QPushButton(&window);
+    hidden->hide();
+    window.RegisterControl(kIdProfileMenu, hidden);
+  }
+  RebuildProfileMenu();
+  ShowActiveProfile();
+}
+
+bool ProfilesPart::OnCommand(int id) {
+  const bool own = id == kIdProfileManager || id == kIdProfileMenu || id == kIdBackup ||
+                   id == kIdRestore ||
+                   (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) ||
+                   (id >= kIdMenuDefaultProfile && id <= kIdMenuDefaultProfile + kProfileCount);
+  // Nothing else may write the keyboard's profile while a restore is writing it.
+  if (own && RestoreRunning() && id != kIdBackup) return true;
+  if (id == kIdProfileManager) {
+    OpenProfileDialog();
+    return true;
+  }
+  if (id == kIdProfileMenu) {
+    if (m_menu != nullptr) m_menu->popup(QCursor::pos());
+    return true;
+  }
+  if (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) {
+    const int profile = id - kIdProfileButton1;
+    if (m_ctx.refresh_lighting) m_ctx.refresh_lighting();
+    if (ReadActiveProfile() == profile) return true;
+    if (SwitchProfile(profile) == 1) {
+      ShowDefaultMode(false);
+      for (int i = 0; i < kProfileCount; ++i) {
+        if (auto* button = ProfileButton(m_ctx.window, i)) button->SetSelected(i == profile);
+      }
+      if (m_ctx.set_current_profile) m_ctx.set_current_profile(profile);
+      if (m_ctx.refresh_lighting) m_ctx.refresh_lighting();
+    }
+    return true;
+  }
+  if (id >= kIdMenuDefaultProfile && id <= kIdMenuDefaultProfile + kProfileCount) {
+    // The first item stands for no profile: the keyboard is left as it is.
+    SwitchProfile(id - kIdMenuDefaultProfile - 1);
+    return true;
+  }
+  if (id == kIdBackup) {
+    Backup();
+    return true;
+  }
+  if (id == kIdRestore) {
+    Restore();
+    return true;
+  }
+  return false;
+}
+
+void ProfilesPart::OnLanguage(int) { RebuildProfileMenu(); }
+
+void ProfilesPart::OnProfileReloaded() {
+  ShowActiveProfile();
+  RebuildProfileMenu();
+}
+
+void ProfilesPart::OnKeyboardRemoved() {
+  if (m_dialog && m_dialog->isVisible()) m_dialog->done(QDialog::Rejected);
+}
+
+KeyboardContext ProfilesPart::Keyboard(Prompter& prompter, const keys::KeyMap& map) const {
+  return {m_ctx.commands, map, m_ctx.presence.macro_capacity.load(), prompter, m_ctx.texts};
+}
+
+int ProfilesPart::ReadActiveProfile() {
+  const int active = profiles::ReadActiveProfile(m_ctx.commands);
+  m_ctx.presence.active_profile = active;
+  ShowDefaultMode(active >= kProfileCount);
+  return active;
+}
+
+void ProfilesPart::SetProfile(int n) {
+  if (const auto result = SetKeyboardProfile(m_ctx.commands, n)) m_ctx.presence.active_profile = *result;
+}
+
+int ProfilesPart::SwitchProfile(int n) {
+  if (n >= kProfileCount) n = 0;
+  if (m_ctx.editor_open_count && m_ctx.editor_open_count() > 0) {
+    m_ctx.prompter.Message(kEditorOpenMessage);
+    return 0;
+  }
+  const bool dialog_unapplied = m_dialog && m_dialog->isVisible() && m_dialog->HasUnapplied();
+  const bool window_unapplied = m_ctx.apply_enabled && m_ctx.apply_enabled();
+  if ((dialog_unapplied || window_unapplied) && !m_asking) {
+    m_asking = true;
+    if (m_ctx.prompter.AskYesNo(m_ctx.texts.Text(kProfileSelectPromptId))) {
+      // The changes belong to the profile still active: Apply writes them there first.
+      if (m_ctx.run_apply) m_ctx.run_apply();
+    } else {
+      if (m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(false);
+      std::lock_guard lock(m_ctx.working.lock());
+      if (LoadProfileFile(WorkingFilePath(m_ctx.documents), m_ctx.working) != 1) {
+        // Without a sound working file the keyboard holds what was last applied.
+        const keys::KeyMap map = m_ctx.presence.DefaultKeyMap();
+        LoadKeyboardConfiguration(Keyboard(m_ctx.prompter, map), m_ctx.working, m_ctx.documents);
+      }
+    }
+    m_asking = false;
+    SetProfile(n);
+  } else {
+    SetProfile(n);
+    if (m_dialog && m_dialog->isVisible() && n >= 0) {
+      m_dialog->TickRow(n);
+      m_dialog->SetUnapplied(false);
+    }
+  }
+  {
+    std::lock_guard lock(m_ctx.working.lock());
+    if (m_ctx.redraw_keys) m_ctx.redraw_keys();
+  }
+  RebuildProfileMenu();
+  return 1;
+}
+
+void ProfilesPart::LoadConfiguration(bool keep_apply) {
+  const keys::KeyMap map = m_ctx.presence.DefaultKeyMap();
+  const LoadOutcome outcome =
+      LoadKeyboardConfiguration(Keyboard(m_ctx.prompter, map), m_ctx.working, m_ctx.documents);
+  m_ctx.presence.active_profile = outcome.active_profile;
+  ShowDefaultMode(outcome.active_profile >= kProfileCount);
+  {
+    std::lock_guard lock(m_ctx.working.lock());
+    if (m_ctx.redraw_keys) m_ctx.redraw_keys();
+  }
+  if (!keep_apply && m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(false);
+}
+
+std::string ProfilesPart::ProfileName(int n) const {
+  return WorkingFilePath(m_ctx.documents, n).stem().string();
+}
+
+std::string ProfilesPart::ProfileFolderText() const {
+  return (WorkingFilePath(m_ctx.documents).parent_path() / "").string();
+}
+
+void ProfilesPart::RebuildProfileMenu() {
+  ui::CBaseDialog& window = m_ctx.window;
+  if (m_menu == nullptr) m_menu = new QMenu(&window);
+  // The chosen item may be the one whose handler runs now: its action goes later.
+  for (QAction* action : m_menu->actions()) {
+    m_menu->removeAction(action);
+    action->deleteLater();
+  }
+  window.AddMenuCommand(m_menu, kIdMenuDefaultProfile,
+                        QString::fromStdString(m_ctx.texts.Text(kDefaultProfileNameId)));
+  m_menu->addSeparator();
+  for (int i = 0; i < kProfileCount; ++i) {
+    window.AddMenuCommand(m_menu, kIdMenuDefaultProfile + 1 + i,
+                          QString::fromStdString(ProfileName(i)));
+  }
+  const QList<QAction*> actions = m_menu->actions();
+  for (QAction* action : actions) {
+    if (!action->isSeparator()) action->setCheckable(true);
+  }
+  // By position: the item of profile n sits after the first item and the separator. The default
+  // mode has no item of its own and shows the first one.
+  const int active = m_ctx.presence.active_profile.load();
+  const int position = active >= 0 && active < kProfileCount ? 2 + active : 0;
+  actions[position]->setChecked(true);
+
+  const QString caption = actions[position]->text();
+  if (auto* manager = window.Button(kIdProfileManager)) {
+    manager->setText(caption);
+    manager->SetTooltipText(QString::fromUtf8(kProfileTooltipPrefix) + caption);
+  }
+}
+
+void ProfilesPart::ShowActiveProfile() {
+  const int active = m_ctx.presence.active_profile.load();
+  for (int i = 0; i < kProfileCount; ++i) {
+    if (auto* button = ProfileButton(m_ctx.window, i)) button->SetSelected(i == active);
+  }
+  ShowDefaultMode(active >= kProfileCount);
+}
+
+void ProfilesPart::ShowDefaultMode(bool shown) {
+  // The profile manager button lights up while the keyboard runs its default mode.
+  m_default_mode_shown = shown;
+  if (auto* manager = m_ctx.window.Button(kIdProfileManager)) manager->SetSelected(shown);
+}
+
+void ProfilesPart::OpenProfileDialog() {
+  if (!m_dialog) m_dialog = new CTessaron_DlgProfile(*this, &m_ctx.window);
+  m_dialog->show();
+  m_dialog->raise();
+}
+
+void ProfilesPart::Backup() {
+  const Prompter::FileDialog dialog{ProfileFolder(m_ctx.documents).string(), "*.fwc", "fwc",
+                                    kProfileFileFilter};
+  const auto path = m_ctx.prompter.SaveFile(dialog);
+  if (!path) return;
+  profiles::Backup(m_ctx.working, *path);
+}
+
+void ProfilesPart::Restore() {
+  if (m_restore_thread.joinable()) return;
+  const Prompter::FileDialog dialog{ProfileFolder(m_ctx.documents).string(), "*.fwc", "fwc",
+                                    kProfileFileFilter};
+  const auto path = m_ctx.prompter.OpenFile(dialog);
+  if (!path) return;
+
+  m_restore_working = std::make_unique<ProfileData>();
+  m_restore_download = std::make_unique<ProfileData>();
+  m_restore_map = std::make_unique<keys::KeyMap>(m_ctx.presence.DefaultKeyMap());
+  m_restore_reports = 0;
+
+  m_progress = new QProgressDialog(&m_ctx.window);
+  m_progress->setWindowModality(Qt::NonModal);
+  m_progress->setCancelButton(nullptr);
+  m_progress->setRange(0, 0);
+  m_progress->setMinimumDuration(0);
+  m_progress->setLabelText(QStringLiteral("Restoring the configuration..."));
+  m_progress->show();
+  m_ctx.commands.SetReportObserver([this] {
+    const int count = ++m_restore_reports;
+    QMetaObject::invokeMethod(
+        this,
+        [this, count] {
+          if (m_progress) m_progress->setLabelText(QStringLiteral("Restoring the configuration... %1 reports").arg(count));
+        },
+        Qt::QueuedConnection);
+  });
+
+  // The worker restores into copies of its own; the window's copies change only when it is done.
+  KeyboardContext keyboard = Keyboard(m_worker_prompter, *m_restore_map);
+  m_restore_thread = std::thread([this, keyboard, file = std::filesystem::path(*path)] {
+    const RestoreOutcome outcome = RestoreProfileFile(keyboard, *m_restore_working,
+                                                      *m_restore_download, file, m_ctx.documents);
+    QMetaObject::invokeMethod(
+        this, [this, result = outcome.result] { FinishRestore(result); }, Qt::QueuedConnection);
+  });
+}
+
+void ProfilesPart::FinishRestore(RestoreResult result) {
+  m_restore_thread.join();
+  m_ctx.commands.SetReportObserver(nullptr);
+  if (m_progress) {
+    m_progress->close();
+    m_progress->deleteLater();
+  }
+  if (result != RestoreResult::kRefused) {
+    {
+      std::lock_guard lock(m_ctx.working.lock());
+      m_ctx.working.SwapContent(*m_restore_working);
+      if (m_ctx.redraw_keys) m_ctx.redraw_keys();
+    }
+    // Apply stays enabled when the keyboard did not take everything.
+    if (m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(result != RestoreResult::kDone);
+    if (result == RestoreResult::kNotDownloaded) m_ctx.prompter.Message(kRestoreNotDownloadedMessage);
+  }
+  m_restore_working.reset();
+  m_restore_download.reset();
+  m_restore_map.reset();
+}
+
+}  // namespace tessaron::profiles

@@ -1,0 +1,145 @@
+#include "update/widgets/update_dialog.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+
+#include <system_error>
+
+#include "profiles/profile_file.h"
+#include "ui/widgets/skin_place.h"
+
+namespace tessaron::update {
+namespace {
+
+QString PathText(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+}  // namespace
+
+bool StartDetached(const std::filesystem::path& program) {
+  // No shell and no arguments: the path is run as the program it names and nothing else.
+  return QProcess::startDetached(PathText(program), {});
+}
+
+bool IsStartableProgram(const std::filesystem::path& path) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+  return QFileInfo(PathText(path)).isExecutable();
+}
+
+CTessaron_DlgUpdate::CTessaron_DlgUpdate(QWidget* owner, std::filesystem::path program_dir,
+                                         profiles::ProfileData& working, link::CommandSet& commands,
+                                         Prompter& prompter, ProgramStarter starter)
+    : ui::CBaseDialog(kUpdateDialogTemplate, owner, program_dir / "Skins" / "UpdateDlg.ini"),
+      m_program_dir(std::move(program_dir)),
+      m_working(working),
+      m_commands(commands),
+      m_prompter(prompter),
+      m_starter(std::move(starter)) {}
+
+void CTessaron_DlgUpdate::OnInitDialog() {
+  ui::CBaseDialog::OnInitDialog();
+  if (!m_pictures_checked) {
+    // The dialog cannot be shown without its button pictures.
+    for (const char* name : {"update_normal.jpg", "update_over.jpg"}) {
+      if (ui::LoadSkinImage(SkinFolder() / name).isNull()) ui::EndProcessSilently();
+    }
+    m_pictures_checked = true;
+  }
+  const ui::ButtonFaces faces = Faces("update_normal.jpg", "update_over.jpg", "update_over.jpg",
+                                      "update_normal.jpg", "update_normal.jpg");
+  PlaceImageButton(kIdUpdateOpen, "CONTROL_OPENButton", faces);
+  PlaceImageButton(kIdUpdateStart, "CONTROL_UPButton", faces);
+  PlaceImageButton(kIdUpdateBackup, "CONTROL_BACKUPButton", faces);
+  PlaceImageButton(kIdUpdateCancel, "CONTROL_CUPButton", faces);
+  if (m_text == nullptr) {
+    m_text = new QLabel(this);
+    RegisterControl(kIdUpdateText, m_text);
+    m_path_box = new QComboBox(this);
+    RegisterControl(kIdUpdatePath, m_path_box);
+  }
+  PlaceControl(kIdUpdateText, "CONTROL_UPStatic");
+  PlaceControl(kIdUpdatePath, "CONTROL_UPCombox");
+  SetUpdaterPath(m_updater);
+}
+
+void CTessaron_DlgUpdate::OnCommand(int id) {
+  switch (id) {
+    case kIdUpdateBackup: BackUp(); return;
+    case kIdUpdateOpen: ChooseUpdater(); return;
+    case kIdUpdateStart: Update(); return;
+    case kIdUpdateCancel: OnCancel(); return;
+    default: ui::CBaseDialog::OnCommand(id);
+  }
+}
+
+void CTessaron_DlgUpdate::OnCancel() {
+  SetUpdaterPath({});
+  ui::CBaseDialog::OnCancel();
+}
+
+void CTessaron_DlgUpdate::SetUpdaterPath(std::filesystem::path path) {
+  m_updater = std::move(path);
+  if (m_path_box == nullptr) return;
+  m_path_box->clear();
+  if (!m_updater.empty()) m_path_box->addItem(PathText(m_updater));
+  update();
+}
+
+void CTessaron_DlgUpdate::BackUp() {
+  const Prompter::FileDialog dialog{"", "*.fwc", "fwc", "(*.fwc)|*.fwc|(*.*)|*.*||"};
+  const auto path = m_prompter.SaveFile(dialog);
+  if (!path) return;
+  const int written = profiles::Backup(m_working, *path);
+  m_prompter.Message(written == 1 ? kBackupDoneMessage : kBackupFailedMessage);
+}
+
+void CTessaron_DlgUpdate::ChooseUpdater() {
+#ifdef _WIN32
+  const Prompter::FileDialog dialog{PackageFolder().string(), "*.exe", "exe",
+                                    "MyType Files (*.exe)|*.exe||"};
+#else
+  // Programs carry no extension here.
+  const Prompter::FileDialog dialog{PackageFolder().string(), "*", "", "MyType Files (*)|*||"};
+#endif
+  const auto path = m_prompter.OpenFile(dialog);
+  SetUpdaterPath(path ? std::filesystem::path(*path) : std::filesystem::path());
+}
+
+void CTessaron_DlgUpdate::Update() {
+  // Checked before the keyboard leaves its firmware: it stays in its boot loader afterwards.
+  if (!IsStartableProgram(m_updater)) {
+    m_prompter.Message(kNoUpdaterMessage);
+    return;
+  }
+  if (m_commands.EnterBootMode() != 1) {
+    m_prompter.Message(kNoBootModeMessage);
+    return;
+  }
+  const bool started = m_starter(m_updater);
+  SetUpdaterPath({});
+  if (started) {
+    OnCancel();
+  } else {
+    m_prompter.Message(kNotStartedMessage);
+  }
+}
+
+bool UpdatePart::OnCommand(int id) {
+  if (id != kIdFirmwareUpdate) return false;
+  if (m_dialog == nullptr) {
+    m_dialog = new CTessaron_DlgUpdate(&m_window, m_program_dir, m_working, m_commands, m_prompter);
+  }
+  // Window-modal without a nested event loop.
+  m_dialog->open();
+  return true;
+}
+
+void UpdatePart::OnKeyboardRemoved() {
+  if (m_dialog != nullptr && m_dialog->isVisible()) m_dialog->done(QDialog::Rejected);
+}
+
+}  // namespace tessaron::update

@@ -1,0 +1,460 @@
+#include "profiles/widgets/profiles_part.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "keys/english_texts.h"
+#include "profile_fixture.h"
+#include "profiles/profile_file.h"
+#include "profiles/widgets/profile_dialog.h"
+#include "window_fixture.h"
+
+namespace tessaron::profiles {
+namespace {
+
+using testing::Assign;
+using testing::EntryIndex;
+using testing::TempFolder;
+using testing::VirtualKeyboard;
+
+constexpr uint16_t kKeyA = 0x01E;
+
+// Hands every question to the script, noting the thread it came on; a hook may run inside the
+// question, as a message box's own event loop would let other handlers run.
+class ObservedPrompter final : public Prompter {
+ public:
+  tessaron::testing::ScriptedPrompter script;
+  std::function<void()> during_question;
+  std::vector<QThread*> threads;
+
+  void Message(std::string_view text, std::string_view caption) override {
+    threads.push_back(QThread::currentThread());
+    script.Message(text, caption);
+  }
+  bool AskYesNo(std::string_view text, bool default_no) override {
+    threads.push_back(QThread::currentThread());
+    if (auto hook = std::exchange(during_question, nullptr)) hook();
+    return script.AskYesNo(text, default_no);
+  }
+  std::optional<std::string> OpenFile(const FileDialog& dialog) override { return script.OpenFile(dialog); }
+  std::optional<std::string> SaveFile(const FileDialog& dialog) override { return script.SaveFile(dialog); }
+  std::optional<uint32_t> ChooseColour(uint32_t initial) override { return script.ChooseColour(initial); }
+};
+
+class ProfilesPartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::App();
+    testing::WriteSkin(program.path());
+    texts.Set(kDefaultProfileNameId, "Default profile");
+    texts.Set(kProfileSelectPromptId, "Apply first?");
+    texts.Set("IDS_MAIN_PROMPT_INPORT", "Cannot restore.");
+    presence.macro_capacity = 255 * 128;
+    window = std::make_unique<testing::PartWindow>(program.path());
+    window->Initialise();
+    part = std::make_unique<ProfilesPart>(ProfilesPartContext{
+        *window, working, download, kb.commands, presence, texts, observed, documents.path(),
+        program.path(), settings,
+        [this](bool on) { apply_enabled = on; },
+        [this] { return apply_enabled; },
+        [this] { RunApply(); },
+        [this] { return editors_open; },
+        [this] { ++lighting_refreshes; },
+        [this] { ++redraws; },
+        [this](int profile) { current_profile = profile; }});
+    window->parts = {part.get()};
+    part->Build();
+    part->LoadConfiguration(false);
+    part->RebuildProfileMenu();
+    kb.loopback.ClearSent();
+    redraws = 0;
+  }
+
+  // The main window's Apply: the working file, then the active profile's key map.
+  void RunApply() {
+    ++applies;
+    if (!apply_enabled) return;
+    const keys::KeyMap map = keys::BuiltInDefaultKeyMap();
+    KeyboardContext keyboard{kb.commands, map, presence.macro_capacity, prompter, texts};
+    SaveToWorkingFile(working, documents.path());
+    if (PrepareAndDownload(keyboard, working, download, false) == 1) apply_enabled = false;
+  }
+
+  keys::KeyEntry KeyA(int layer) const { return working.entry(EntryIndex(layer, kKeyA)); }
+  std::vector<uint8_t> KeyBlock(int n) const {
+    const auto blocks = kb.model.memories().key_blocks;
+    return {blocks.begin() + n * 378, blocks.begin() + (n + 1) * 378};
+  }
+  QMenu& Menu() { return *part->ProfileMenu(); }
+  int TickedPosition() {
+    const auto actions = Menu().actions();
+    for (int i = 0; i < actions.size(); ++i) {
+      if (actions[i]->isChecked()) return i;
+    }
+    return -1;
+  }
+  ui::CPngButton* Button(int id) { return window->Button(id); }
+  CTessaron_DlgProfile& OpenDialog() {
+    window->SendCommand(kIdProfileManager);
+    return *part->ProfileDialog();
+  }
+
+  TempFolder program;
+  TempFolder documents;
+  VirtualKeyboard kb;
+  link::PresenceState presence;
+  keys::EnglishTextSource texts;
+  ObservedPrompter observed;
+  tessaron::testing::ScriptedPrompter& prompter = observed.script;
+  MemoryProfileSettings settings;
+  ProfileData working;
+  ProfileData download;
+  bool apply_enabled = false;
+  int applies = 0;
+  int editors_open = 0;
+  int lighting_refreshes = 0;
+  int redraws = 0;
+  int current_profile = -1;
+  std::unique_ptr<testing::PartWindow> window;
+  std::unique_ptr<ProfilesPart> part;
+};
+
+TEST_F(ProfilesPartTest, MenuShowsOneNameForEveryProfileAndTicksTheActiveOne) {
+  struct Case {
+    int active;
+    int ticked_position;
+    const char* caption;
+  };
+  const Case cases[] = {{-1, 0, "Default profile"}, {0, 2, "$Profile0"}, {1, 3, "$Profile0"},
+                        {2, 4, "$Profile0"}, {3, 0, "Default profile"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.active);
+    presence.active_profile = c.active;
+    part->RebuildProfileMenu();
+    const auto actions = Menu().actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[0]->data().toInt(), 9000);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(actions[2 + i]->data().toInt(), 9001 + i);
+      EXPECT_EQ(actions[2 + i]->text(), QStringLiteral("$Profile0"));
+    }
+    EXPECT_EQ(TickedPosition(), c.ticked_position);
+    EXPECT_EQ(Button(kIdProfileManager)->text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(Button(kIdProfileManager)->TooltipText(),
+              QStringLiteral("The current contextual  mode: ") + QString::fromUtf8(c.caption));
+  }
+}
+
+TEST_F(ProfilesPartTest, MenuItemsSwitchAndTheFirstLeavesTheKeyboardAlone) {
+  Menu().actions()[3]->trigger();  // 9002: profile 1
+  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(presence.active_profile.load(), 1);
+  EXPECT_EQ(TickedPosition(), 3);
+  EXPECT_EQ(redraws, 1);
+
+  kb.loopback.ClearSent();
+  Menu().actions()[0]->trigger();  // 9000
+  EXPECT_EQ(kb.Sent(link::kCmdWriteDeviceBlock), 0);
+  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(TickedPosition(), 3);
+  EXPECT_EQ(redraws, 2);
+}
+
+TEST_F(ProfilesPartTest, ProfileButtonSwitchesButTheActiveOneDoesNothing) {
+  window->SendCommand(kIdProfileButton1);  // profile 0 is active
+  EXPECT_TRUE(kb.loopback.sent().size() == 1 && kb.Commands()[0] == link::kCmdReadDeviceBlock);
+  EXPECT_EQ(redraws, 0);
+  EXPECT_EQ(lighting_refreshes, 1);
+  EXPECT_EQ(current_profile, -1);
+
+  window->SendCommand(kIdProfileButton1 + 2);
+  EXPECT_EQ(kb.ActiveProfile(), 2);
+  EXPECT_EQ(current_profile, 2);
+  EXPECT_EQ(lighting_refreshes, 3);
+  EXPECT_FALSE(Button(kIdProfileButton1)->IsSelected());
+  EXPECT_TRUE(Button(kIdProfileButton1 + 2)->IsSelected());
+  EXPECT_FALSE(part->DefaultModeShown());
+}
+
+TEST_F(ProfilesPartTest, DefaultModeShowsItsIndicatorUntilAProfileIsChosen) {
+  kb.model.PressProfile(3);
+  EXPECT_EQ(part->ReadActiveProfile(), 3);
+  part->OnProfileReloaded();
+  EXPECT_TRUE(part->DefaultModeShown());
+  EXPECT_TRUE(Button(kIdProfileManager)->IsSelected());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Button(kIdProfileButton1 + i)->IsSelected());
+
+  window->SendCommand(kIdProfileButton1 + 1);
+  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_FALSE(part->DefaultModeShown());
+}
+
+TEST_F(ProfilesPartTest, SwitchIsRefusedWhileTheAssignmentDialogIsOpen) {
+  editors_open = 1;
+  apply_enabled = true;
+  EXPECT_EQ(part->SwitchProfile(1), 0);
+  EXPECT_EQ(prompter.messages,
+            std::vector<std::string>{"When fast switch scene mode, you must first close the editor dialog box."});
+  EXPECT_TRUE(prompter.questions.empty());
+  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(ProfilesPartTest, UnappliedChangesNoDiscardsThemYesWritesThemToTheOldProfileFirst) {
+  const keys::KeyEntry original = KeyA(0);
+  const auto block0 = KeyBlock(0);
+  Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+  apply_enabled = true;
+
+  prompter.yes_no = {false};
+  EXPECT_EQ(part->SwitchProfile(1), 1);
+  EXPECT_EQ(prompter.questions, std::vector<std::string>{"Apply first?"});
+  EXPECT_EQ(KeyA(0).type, original.type);  // reloaded from the working file
+  EXPECT_EQ(KeyA(0).value, original.value);
+  EXPECT_FALSE(apply_enabled);
+  EXPECT_EQ(KeyBlock(0), block0);
+  EXPECT_EQ(kb.ActiveProfile(), 1);
+
+  // Back on profile 0, an edit answered Yes reaches key block 0 before the profile byte changes.
+  part->SwitchProfile(0);
+  Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+  apply_enabled = true;
+  kb.loopback.ClearSent();
+  prompter.yes_no = {true};
+  EXPECT_EQ(part->SwitchProfile(2), 1);
+  EXPECT_EQ(applies, 1);
+  EXPECT_NE(KeyBlock(0), block0);
+  EXPECT_EQ(kb.ActiveProfile(), 2);
+  const auto sent = kb.Commands();
+  const auto key_write = std::find(sent.begin(), sent.end(), link::kCmdWriteKeyBlock);
+  const auto profile_write = std::find(sent.begin(), sent.end(), link::kCmdWriteDeviceBlock);
+  ASSERT_NE(key_write, sent.end());
+  EXPECT_LT(key_write, profile_write);
+  EXPECT_EQ(KeyA(0).type, keys::kEntryDisabled);
+}
+
+TEST_F(ProfilesPartTest, NoWithoutAWorkingFileFallsBackToTheKeyboard) {
+  std::filesystem::remove(WorkingFilePath(documents.path()));
+  const keys::KeyEntry original = KeyA(0);
+  Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+  apply_enabled = true;
+  part->SwitchProfile(1);
+  EXPECT_EQ(KeyA(0).type, original.type);
+  EXPECT_EQ(KeyA(0).value, original.value);
+}
+
+TEST_F(ProfilesPartTest, ASwitchDuringTheQuestionDoesNotAskAgain) {
+  apply_enabled = true;
+  // A keyboard-side switch arrives while the message box runs its own event loop.
+  observed.during_question = [this] { EXPECT_EQ(part->SwitchProfile(2), 1); };
+  prompter.yes_no = {false};
+  EXPECT_EQ(part->SwitchProfile(1), 1);
+  EXPECT_EQ(prompter.questions.size(), 1u);
+  EXPECT_EQ(kb.ActiveProfile(), 1);
+}
+
+TEST_F(ProfilesPartTest, ProfileDialogOpensWithTheWorkingFileAndTheActiveRowTicked) {
+  part->SwitchProfile(1);
+  CTessaron_DlgProfile& dialog = OpenDialog();
+  ASSERT_TRUE(dialog.isVisible());
+  QTableWidget* list = dialog.List();
+  ASSERT_EQ(list->columnCount(), 3);
+  const QString headers[] = {QStringLiteral("激活"), QStringLiteral("名称"), QStringLiteral("路径")};
+  const int widths[] = {60, 120, 230};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->horizontalHeaderItem(i)->text(), headers[i]);
+    EXPECT_EQ(list->columnWidth(i), widths[i]);
+  }
+  const auto rows = dialog.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.name, "$Profile0");
+    EXPECT_EQ(std::filesystem::path(row.folder) / "$Profile0", WorkingFilePath(documents.path()));
+  }
+  EXPECT_EQ(dialog.TickedRow(), 1);
+  EXPECT_FALSE(dialog.HasUnapplied());
+  EXPECT_FALSE(dialog.Button(kIdProfileApply)->isEnabled());
+
+  // Ticking a row clears the other tick and enables Apply; a switch meanwhile follows the keyboard.
+  list->item(2, 0)->setCheckState(Qt::Checked);
+  EXPECT_EQ(dialog.TickedRow(), 2);
+  EXPECT_TRUE(dialog.Button(kIdProfileApply)->isEnabled());
+  prompter.yes_no = {false};
+  part->SwitchProfile(0);
+  EXPECT_EQ(prompter.questions.size(), 1u);  // the dialog's own changes are unapplied too
+  dialog.SendCommand(ui::kIdCancel);
+  EXPECT_FALSE(dialog.isVisible());
+  part->SwitchProfile(1);
+  EXPECT_TRUE(settings.values.empty());
+}
+
+TEST_F(ProfilesPartTest, ProfileDialogApplyStoresTheListAndSetsTheTickedProfile) {
+  CTessaron_DlgProfile& dialog = OpenDialog();
+  const auto added = documents.path() / "Tessaron_09A" / "Racing.fwc";
+  const auto loaded = documents.path() / "elsewhere" / "Shared.fwc";
+  prompter.files = {added.string(), loaded.string()};
+  dialog.SendCommand(kIdProfileAdd);
+  dialog.SendCommand(kIdProfileLoad);
+  ASSERT_EQ(prompter.file_dialogs.size(), 2u);
+  EXPECT_EQ(prompter.file_dialogs[0].initial_name, "The new contextual  mode");
+  EXPECT_EQ(prompter.file_dialogs[0].filter, "(*.fwc)|*.fwc|(*.*)|*.*||");
+  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[1].initial_dir), ProfileFolder(documents.path()));
+  ProfileData written;
+  EXPECT_EQ(LoadProfileFile(added, written), 1);  // New writes a default configuration
+  EXPECT_FALSE(std::filesystem::exists(loaded));   // Load only lists the file
+
+  auto rows = dialog.Rows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[3].name, "Racing");
+  EXPECT_EQ(rows[4].name, "Shared");
+  dialog.List()->setCurrentCell(1, 1);
+  dialog.SendCommand(kIdProfileDelete);
+  rows = dialog.Rows();
+  ASSERT_EQ(rows.size(), 4u);
+
+  // The fourth row stands for the keyboard's default mode.
+  dialog.TickRow(3);
+  Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+  apply_enabled = true;
+  dialog.SendCommand(kIdProfileApply);
+  EXPECT_EQ(kb.ActiveProfile(), 3);
+  EXPECT_EQ(presence.active_profile.load(), 3);
+  EXPECT_TRUE(part->DefaultModeShown());
+  EXPECT_EQ(TickedPosition(), 0);
+  EXPECT_FALSE(apply_enabled);
+  EXPECT_FALSE(dialog.HasUnapplied());
+  const std::string folder = rows[0].folder;
+  const std::map<std::string, std::string, std::less<>> expected = {
+      {"PROFILE00", "4"},
+      {"PROFILE01", folder + "$Profile0.fwc"},
+      {"PROFILE02", folder + "$Profile0.fwc"},
+      {"PROFILE03", (added.parent_path() / "Racing.fwc").string()},
+      {"PROFILE04", (loaded.parent_path() / "Shared.fwc").string()}};
+  EXPECT_EQ(settings.values, expected);
+}
+
+TEST_F(ProfilesPartTest, ProfileDialogApplyWithoutATickOnlyStoresAndReloads) {
+  const keys::KeyEntry original = KeyA(1);
+  CTessaron_DlgProfile& dialog = OpenDialog();
+  dialog.TickRow(-1);
+  Assign(working, 1, kKeyA, keys::kEntryDisabled, 0);
+  apply_enabled = true;
+  dialog.SendCommand(ui::kIdOk);  // OK applies, then closes
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(kb.Sent(link::kCmdWriteDeviceBlock), 0);
+  EXPECT_EQ(kb.ActiveProfile(), 0);
+  EXPECT_EQ(settings.values.at("PROFILE00"), "3");
+  EXPECT_EQ(KeyA(1).type, original.type);  // rebuilt from the keyboard
+  EXPECT_FALSE(apply_enabled);
+}
+
+// The backup file holds the working copy; Restore loads a file on a worker and writes it to the
+// keyboard while the window keeps handling events.
+TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
+  testing::FillSample(working);
+  const auto file = documents.path() / "backup.fwc";
+  prompter.files = {file.string()};
+  window->SendCommand(kIdBackup);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(prompter.messages.empty());
+  std::vector<uint8_t> expected(working.header_block().begin(), working.header_block().end());
+
+  working.InstallDefault();
+  apply_enabled = true;
+  prompter.files = {file.string()};
+  window->SendCommand(kIdRestore);
+  EXPECT_TRUE(part->RestoreRunning());  // the command returned before the download ended
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return !part->RestoreRunning(); }));
+  EXPECT_TRUE(prompter.messages.empty());
+  EXPECT_FALSE(apply_enabled);
+  EXPECT_GT(part->RestoreReports(), 10);
+  EXPECT_GT(redraws, 0);
+  std::vector<uint8_t> restored(working.header_block().begin(), working.header_block().end());
+  // The checksum and counts of the header are rewritten by the backup; compare the key table.
+  EXPECT_TRUE(std::equal(expected.begin() + kFileHeaderSize, expected.end(),
+                         restored.begin() + kFileHeaderSize));
+  EXPECT_EQ(working.macros().size(), 2u);
+
+  ProfileData keyboard;
+  const keys::KeyMap map = keys::BuiltInDefaultKeyMap();
+  ASSERT_EQ(ReadKeyboardConfiguration({kb.commands, map, presence.macro_capacity, prompter, texts}, keyboard), 1);
+  EXPECT_EQ(keyboard.entry(EntryIndex(2, kKeyA)).value, working.entry(EntryIndex(2, kKeyA)).value);
+  EXPECT_EQ(keyboard.macros().size(), 2u);
+}
+
+TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path()> file;
+    size_t capacity;
+    std::vector<std::string> first_messages;  // prefixes
+    bool working_replaced;
+  };
+  const auto broken = documents.path() / "broken.fwc";
+  const auto sample = documents.path() / "sample.fwc";
+  const Case cases[] = {
+      {"missing file", [&] { return documents.path() / "none.fwc"; }, 255 * 128,
+       {"Cannot restore."}, false},
+      {"wrong format",
+       [&] {
+         ProfileData data;
+         WriteProfileFile(data, broken);
+         std::vector<uint8_t> bytes;
+         ReadProfileBytes(broken, bytes);
+         bytes[file_header::kFlag] = 2;
+         bytes[file_header::kChecksum] = HeaderChecksum(bytes.data());
+         testing::WriteText(broken, std::string(bytes.begin(), bytes.end()));
+         return broken;
+       },
+       255 * 128, {"wrong file format, revert to the default values: ", "Cannot restore."}, false},
+      {"keyboard too small",
+       [&] {
+         ProfileData data;
+         testing::FillSample(data);
+         WriteProfileFile(data, sample);
+         return sample;
+       },
+       8, {kMacroSpaceMessage, kRestoreNotDownloadedMessage}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    working.InstallDefault();
+    Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+    apply_enabled = false;
+    prompter.messages.clear();
+    observed.threads.clear();
+    presence.macro_capacity = c.capacity;
+    prompter.files = {c.file().string()};
+    window->SendCommand(kIdRestore);
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return !part->RestoreRunning(); }));
+    ASSERT_EQ(prompter.messages.size(), c.first_messages.size()) << ::testing::PrintToString(prompter.messages);
+    for (size_t i = 0; i < c.first_messages.size(); ++i) {
+      EXPECT_EQ(prompter.messages[i].rfind(c.first_messages[i], 0), 0u) << prompter.messages[i];
+    }
+    for (QThread* thread : observed.threads) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_EQ(KeyA(0).type == keys::kEntryDisabled, !c.working_replaced);
+    // A refusal leaves Apply alone; a partial download leaves it on.
+    EXPECT_EQ(apply_enabled, c.working_replaced);
+  }
+}
+
+TEST_F(ProfilesPartTest, DestroyingThePartDuringARestoreEndsTheWorker) {
+  // The refusal's message waits for the UI thread, which is busy destroying the part.
+  prompter.files = {(documents.path() / "none.fwc").string()};
+  window->SendCommand(kIdRestore);
+  part.reset();
+  window->parts.clear();
+  EXPECT_TRUE(prompter.messages.empty());
+}
+
+}  // namespace
+}  // namespace tessaron::profiles

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "link/commands.h"
+#include "link/device_presence.h"
+#include "link/link.h"
+#include "support/fake_transports.h"
+#include "support/scripted_prompter.h"
+#include "ui/widgets/base_dialog.h"
+#include "ui/widgets/main_window_part.h"
+
+// A program folder with a small skin, a window that hands commands to its parts like the main
+// window does, and the virtual keyboard behind the real command set.
+namespace tessaron::profiles::testing {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "window_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+inline void WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+inline void WritePicture(const std::filesystem::path& file, int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  // Decoded by content whatever the name says.
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+// Skins/Main.ini, Profile.ini and UpdateDlg.ini with their backgrounds and button pictures.
+inline void WriteSkin(const std::filesystem::path& program_dir) {
+  const auto skins = program_dir / "Skins";
+  WriteText(skins / "Main.ini",
+            "[SCREEN]\nMain=main_bg.jpg\n[BUTTONINFO]\nFUNC_PROFILES=10,10,120,20\n"
+            "FUNC_PROFILE1=10,40,30,20\nFUNC_PROFILE2=50,40,30,20\nFUNC_PROFILE3=90,40,30,20\n");
+  WriteText(skins / "Profile.ini",
+            "[SCREEN]\nMain=profile_bg.jpg\n[BUTTONINFO]\nPROGRAM_LIST=10,10,420,150\n"
+            "FUNC_ADD=10,170,60,20\nFUNC_LOAD=80,170,60,20\nFUNC_DELETE=150,170,60,20\n"
+            "CONTROL2_APPLY=220,170,60,20\nCONTROL_OK=290,170,60,20\nCONTROL_CANCEL=360,170,60,20\n");
+  WriteText(skins / "UpdateDlg.ini",
+            "[SCREEN]\nMain=update_bg.jpg\n[BUTTONINFO]\nCONTROL_UPStatic=10,10,280,40\n"
+            "CONTROL_UPCombox=10,60,200,20\nCONTROL_OPENButton=220,60,70,20\n"
+            "CONTROL_UPButton=10,100,80,20\nCONTROL_BACKUPButton=100,100,80,20\n"
+            "CONTROL_CUPButton=190,100,80,20\n");
+  WritePicture(skins / "main_bg.jpg", 400, 300, QColor(40, 40, 60));
+  WritePicture(skins / "profile_bg.jpg", 440, 200, QColor(40, 60, 40));
+  WritePicture(skins / "update_bg.jpg", 300, 130, QColor(60, 40, 40));
+  for (const char* name : {"main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg",
+                           "Profile_normal.jpg", "Profile_over.jpg", "Profile_down.jpg",
+                           "update_normal.jpg", "update_over.jpg"}) {
+    WritePicture(skins / name, 64, 64, QColor(90, 90, 90));
+  }
+}
+
+// Commands reach the parts in turn, as in the main window.
+class PartWindow final : public ui::CBaseDialog {
+ public:
+  explicit PartWindow(const std::filesystem::path& program_dir)
+      : ui::CBaseDialog(102, nullptr, program_dir / "Skins" / "Main.ini") {}
+  std::vector<ui::MainWindowPart*> parts;
+
+ protected:
+  void OnCommand(int id) override {
+    for (auto* part : parts) {
+      if (part->OnCommand(id)) return;
+    }
+    ui::CBaseDialog::OnCommand(id);
+  }
+};
+
+struct VirtualKeyboard {
+  vkbd::DeviceModel model;
+  tessaron::testing::LoopbackTransport loopback{model};
+  ManualClock clock;
+  link::Link link{loopback, clock};
+  link::CommandSet commands{link};
+
+  int ActiveProfile() const { return model.memories().device_block[link::kDeviceBlockActiveProfile]; }
+  // How many reports of a command were sent.
+  int Sent(uint8_t command) const {
+    int count = 0;
+    for (const auto& report : loopback.sent()) count += report[3] == command ? 1 : 0;
+    return count;
+  }
+  std::vector<uint8_t> Commands() const {
+    std::vector<uint8_t> sent;
+    for (const auto& report : loopback.sent()) sent.push_back(report[3]);
+    return sent;
+  }
+};
+
+// Runs the event loop until `done` holds; false when it did not within `limit_ms`.
+inline bool RunEventsUntil(const std::function<bool()>& done, int limit_ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limit_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+}  // namespace tessaron::profiles::testing

@@ -1,0 +1,178 @@
+#include "update/widgets/update_dialog.h"
+
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "profiles/profile_file.h"
+#include "profiles/profile_fixture.h"
+#include "profiles/window_fixture.h"
+
+namespace tessaron::update {
+namespace {
+
+using profiles::testing::TempFolder;
+
+constexpr char kChooseText[] = "请选择正确的更新文件! ";
+
+class UpdateDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profiles::testing::App();
+    profiles::testing::WriteSkin(program.path());
+    std::filesystem::create_directories(program.path() / "Package");
+    Open(StartDetached);
+  }
+  void Open(ProgramStarter starter) {
+    dialog = std::make_unique<CTessaron_DlgUpdate>(nullptr, program.path(), working, kb.commands,
+                                                   prompter, std::move(starter));
+    dialog->show();
+  }
+  // A program that leaves a mark where the test can see it.
+  std::filesystem::path WriteUpdater(const std::string& name, bool executable = true) {
+    const auto path = program.path() / "Package" / name;
+    std::ofstream(path) << "#!/bin/sh\necho started > '" << marker.string() << "'\n";
+    std::filesystem::permissions(path, executable ? std::filesystem::perms::owner_all
+                                                  : std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    return path;
+  }
+  void Choose(std::optional<std::string> answer) {
+    prompter.files = {std::move(answer)};
+    dialog->SendCommand(kIdUpdateOpen);
+  }
+  QString PathBoxText() const { return dialog->ControlAs<QComboBox>(kIdUpdatePath)->currentText(); }
+
+  TempFolder program;
+  profiles::testing::VirtualKeyboard kb;
+  tessaron::testing::ScriptedPrompter prompter;
+  profiles::ProfileData working;
+  std::filesystem::path marker = program.path() / "marker";
+  std::unique_ptr<CTessaron_DlgUpdate> dialog;
+};
+
+TEST_F(UpdateDialogTest, UpdateWithoutAStartableProgramSendsNothing) {
+  struct Case {
+    const char* what;
+    std::function<std::optional<std::string>()> choose;
+  };
+  const Case cases[] = {
+      {"nothing chosen", [] { return std::nullopt; }},
+      {"deleted since", [&] {
+         const auto path = WriteUpdater("gone");
+         return path.string();
+       }},
+      {"not executable", [&] { return WriteUpdater("plain", false).string(); }},
+      {"a folder", [&] { return (program.path() / "Package").string(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompter.messages.clear();
+    Choose(c.choose());
+    std::filesystem::remove(program.path() / "Package" / "gone");
+    dialog->SendCommand(kIdUpdateStart);
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{kChooseText});
+    EXPECT_TRUE(kb.loopback.sent().empty());
+    EXPECT_FALSE(kb.model.boot_mode());
+    EXPECT_TRUE(dialog->isVisible());
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(UpdateDialogTest, UpdateEntersBootModeOnceStartsTheProgramAndCloses) {
+  const auto updater = WriteUpdater("updater");
+  Choose(updater.string());
+  ASSERT_EQ(prompter.file_dialogs.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[0].initial_dir), program.path() / "Package");
+  EXPECT_EQ(dialog->UpdaterPath(), updater);
+  EXPECT_EQ(PathBoxText(), QString::fromStdString(updater.string()));
+
+  dialog->SendCommand(kIdUpdateStart);
+  EXPECT_TRUE(prompter.messages.empty());
+  EXPECT_EQ(kb.Commands(), std::vector<uint8_t>{link::kCmdEnterBootMode});
+  EXPECT_TRUE(kb.model.boot_mode());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  EXPECT_TRUE(profiles::testing::RunEventsUntil([&] { return std::filesystem::exists(marker); }));
+}
+
+TEST_F(UpdateDialogTest, FailuresAfterTheCheckKeepOrClearThePath) {
+  const auto updater = WriteUpdater("updater");
+  // No keyboard: the request is not sent, the path stays for another try.
+  kb.model.SetPlugged(false);
+  Choose(updater.string());
+  dialog->SendCommand(kIdUpdateStart);
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"无法进入Boot模式! "});
+  EXPECT_EQ(dialog->UpdaterPath(), updater);
+  EXPECT_TRUE(dialog->isVisible());
+
+  // The program does not start: the path is cleared and the dialog stays.
+  kb.model.SetPlugged(true);
+  prompter.messages.clear();
+  dialog.reset();
+  int starts = 0;
+  Open([&](const std::filesystem::path&) {
+    ++starts;
+    return false;
+  });
+  Choose(updater.string());
+  dialog->SendCommand(kIdUpdateStart);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"无法执行更新文件! "});
+  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  EXPECT_TRUE(PathBoxText().isEmpty());
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(UpdateDialogTest, ThePathSurvivesReopeningButNotCancel) {
+  const auto updater = WriteUpdater("updater");
+  Choose(updater.string());
+  dialog->hide();
+  dialog->show();
+  EXPECT_EQ(PathBoxText(), QString::fromStdString(updater.string()));
+  Choose(std::nullopt);  // cancelling the file dialog forgets the choice
+  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  Choose(updater.string());
+  dialog->SendCommand(kIdUpdateCancel);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  EXPECT_TRUE(kb.loopback.sent().empty());
+}
+
+TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
+  profiles::testing::FillSample(working);
+  const auto blocker = program.path() / "a-file";
+  std::ofstream(blocker) << "x";
+  const auto read_only = program.path() / "read-only";
+  std::filesystem::create_directories(read_only);
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_exec);
+  struct Case {
+    std::filesystem::path file;
+    const char* message;
+  };
+  std::vector<Case> cases = {{program.path() / "saved.fwc", "备份成功!"},
+                             {blocker / "inside.fwc", "备份失败,请重新备份!"},
+                             {"/proc/tessaron-backup.fwc", "备份失败,请重新备份!"}};
+  // Permissions do not stop the superuser.
+  if (::geteuid() != 0) cases.push_back({read_only / "backup.fwc", "备份失败,请重新备份!"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    prompter.messages.clear();
+    prompter.files = {c.file.string()};
+    dialog->SendCommand(kIdUpdateBackup);
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{c.message});
+  }
+  profiles::ProfileData loaded;
+  EXPECT_EQ(profiles::LoadProfileFile(program.path() / "saved.fwc", loaded), 1);
+  EXPECT_EQ(loaded.macros().size(), 2u);
+  EXPECT_TRUE(kb.loopback.sent().empty());
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace tessaron::update
