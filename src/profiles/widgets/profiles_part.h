@@ -16,6 +16,7 @@
 #include "link/device_presence.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_data.h"
+#include "profiles/widgets/profile_dialog.h"
 #include "profiles/widgets/profile_settings.h"
 #include "profiles/widgets/ui_thread_prompter.h"
 #include "ui/widgets/base_dialog.h"
@@ -25,8 +26,6 @@ class QMenu;
 class QProgressDialog;
 
 namespace tessaron::profiles {
-
-class CTessaron_DlgProfile;
 
 // Command and control ids of the main window that belong to the profiles.
 inline constexpr int kIdProfileManager = 1005;  // profile button; opens the profile dialog
