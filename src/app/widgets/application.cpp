@@ -15,7 +15,10 @@
 #include "app/widgets/main_window.h"
 #include "app/widgets/single_instance.h"
 #include "link/hidserv_transport.h"
+#include "profiles/widgets/profile_settings.h"
+#include "profiles/widgets/profiles_part.h"
 #include "ui/widgets/qt_language.h"
+#include "update/widgets/update_dialog.h"
 
 namespace tessaron::app {
 
@@ -25,6 +28,68 @@ std::filesystem::path RuntimeFolder() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
   return dir.toStdString();
+}
+
+// A part made when the window builds its parts, once the keyboard session exists.
+class DeferredPart final : public ui::MainWindowPart {
+ public:
+  explicit DeferredPart(std::function<std::unique_ptr<ui::MainWindowPart>()> make)
+      : m_make(std::move(make)) {}
+  void Build() override {
+    if (!m_part) m_part = m_make();
+    if (m_part) m_part->Build();
+  }
+  bool OnCommand(int id) override { return m_part && m_part->OnCommand(id); }
+  bool OnTimer(int id) override { return m_part && m_part->OnTimer(id); }
+  void OnLanguage(int index) override {
+    if (m_part) m_part->OnLanguage(index);
+  }
+  void OnProfileReloaded() override {
+    if (m_part) m_part->OnProfileReloaded();
+  }
+  void OnKeyboardProfileSwitched() override {
+    if (m_part) m_part->OnKeyboardProfileSwitched();
+  }
+  void OnBankChanged() override {
+    if (m_part) m_part->OnBankChanged();
+  }
+  void OnKeyboardRemoved() override {
+    if (m_part) m_part->OnKeyboardRemoved();
+  }
+
+ private:
+  std::function<std::unique_ptr<ui::MainWindowPart>()> m_make;
+  std::unique_ptr<ui::MainWindowPart> m_part;
+};
+
+// The profile buttons and menu, Backup and Restore, and the firmware update command.
+void AddProfileParts(CTessaronDlg& window, const ProgramPaths& paths,
+                     const std::filesystem::path& documents, profiles::ProfileSettings& settings) {
+  window.AddPart(std::make_unique<DeferredPart>([&window, &paths, documents, &settings]()
+                                                    -> std::unique_ptr<ui::MainWindowPart> {
+    if (window.session() == nullptr) return nullptr;
+    SharedState& state = window.state();
+    return std::make_unique<profiles::ProfilesPart>(profiles::ProfilesPartContext{
+        window, state.working, state.download, window.session()->commands(), state.presence,
+        window.language(), window.prompter(), documents, paths.program_dir, settings,
+        [&window](bool on) { window.SetApplyEnabled(on); },
+        [&window] { return window.state().apply_enabled.load(); },
+        // Switching must not change the profile before Apply has written the old one.
+        [&window] {
+          window.Apply();
+          if (!window.ApplyRunning()) return;
+          QEventLoop wait;
+          QObject::connect(&window, &CTessaronDlg::applyFinished, &wait, &QEventLoop::quit);
+          wait.exec();
+        },
+        {}, {}, {},
+        [&window](int profile) { window.state().current_profile.store(profile); }});
+  }));
+  window.AddPart(std::make_unique<DeferredPart>([&window, &paths]() -> std::unique_ptr<ui::MainWindowPart> {
+    if (window.session() == nullptr) return nullptr;
+    return std::make_unique<update::UpdatePart>(window, paths.program_dir, window.state().working,
+                                                window.session()->commands(), window.prompter());
+  }));
 }
 
 }  // namespace
@@ -81,7 +146,10 @@ int CTessaronApp::Run(int argc, char** argv) {
   };
   environment.release_instance = [&instance] { instance.Release(); };
 
+  // Outlives the window, whose parts store the profile list in it.
+  profiles::QtProfileSettings profile_settings;
   CTessaronDlg window(std::move(environment));
+  AddProfileParts(window, paths, documents, profile_settings);
   QObject::connect(&instance, &SingleInstance::requestReceived, &window,
                    [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
   window.Initialise();
