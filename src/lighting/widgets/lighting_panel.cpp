@@ -124,7 +124,7 @@ QString Text(const std::string& text) {
 
 }  // namespace
 
-LightingPanel::LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands,
+LightingPanel::LightingPanel(ui::CBaseDialog& window, CommandSource commands,
                              std::atomic<int>& current_profile, const ui::Language& language,
                              Prompter& prompter, std::filesystem::path wskb_ini,
                              std::string user_mode_prefix, Hooks hooks)
@@ -132,11 +132,19 @@ LightingPanel::LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands
       m_currentProfile(current_profile),
       m_language(language),
       m_prompter(prompter),
+      m_commands(std::move(commands)),
       m_hooks(std::move(hooks)),
-      m_lighting(
-          commands, [&current_profile] { return current_profile.load(); }, std::move(wskb_ini),
-          std::move(user_mode_prefix)),
+      m_wskbIni(std::move(wskb_ini)),
+      m_userModePrefix(std::move(user_mode_prefix)),
       m_preview(std::make_unique<PreviewEngine>(m_hooks.random)) {}
+
+LightingPanel::LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands,
+                             std::atomic<int>& current_profile, const ui::Language& language,
+                             Prompter& prompter, std::filesystem::path wskb_ini,
+                             std::string user_mode_prefix, Hooks hooks)
+    : LightingPanel(
+          window, [&commands] { return &commands; }, current_profile, language, prompter,
+          std::move(wskb_ini), std::move(user_mode_prefix), std::move(hooks)) {}
 
 LightingPanel::~LightingPanel() {
   if (m_built) m_window.removeEventFilter(this);
@@ -199,7 +207,11 @@ CPictureControl* LightingPanel::AddPicture(int id, std::string_view key) {
 }
 
 void LightingPanel::Build() {
-  if (!m_built) m_window.installEventFilter(this);
+  link::CommandSet* commands = m_commands ? m_commands() : nullptr;
+  if (commands == nullptr || m_built) return;
+  m_lighting = std::make_unique<Lighting>(
+      *commands, [this] { return m_currentProfile.load(); }, m_wskbIni, m_userModePrefix);
+  m_window.installEventFilter(this);
   m_built = true;
   for (const QString& name : PictureNames()) {
     m_pictures[name] = m_window.SkinPicture((name + QStringLiteral(".bmp")).toStdString());
@@ -277,13 +289,14 @@ void LightingPanel::Build() {
 }
 
 void LightingPanel::OnLanguage(int index) {
+  if (!m_built) return;
   for (const LabelTexts& l : kLabels) {
     if (auto* label = m_window.ControlAs<QLabel>(l.id)) {
       label->setText(Text(m_language.Text(l.language_key, index)));
     }
   }
   if (m_effectCombo == nullptr) return;
-  const EffectMenu& menu = m_lighting.effect_menu();
+  const EffectMenu& menu = m_lighting->effect_menu();
   for (int i = 0; i < menu.size() && i < m_effectCombo->count(); ++i) {
     m_effectCombo->setItemText(i, Text(m_language.EffectName(menu.IdAt(i))));
   }
@@ -292,20 +305,23 @@ void LightingPanel::OnLanguage(int index) {
 // ---- Reads and rebuilds
 
 void LightingPanel::OnProfileReloaded() {
-  m_lighting.ReadFull();
-  m_lighting.RecomputeFollowFlags();
+  if (!m_built) return;
+  m_lighting->ReadFull();
+  m_lighting->RecomputeFollowFlags();
   BuildPanel();
 }
 
 void LightingPanel::OnProfileSwitched() {
+  if (!m_built) return;
   if (PerKeySwitchOn()) SwitchOff();
-  m_lighting.ReadFull();
+  m_lighting->ReadFull();
   BuildPanel();
 }
 
 void LightingPanel::OnKeyboardProfileSwitched() {
-  m_lighting.ReadQuick();
-  if (m_lighting.effect_list().Contains(kUserModeEffect)) m_lighting.FillUserModeList();
+  if (!m_built) return;
+  m_lighting->ReadQuick();
+  if (m_lighting->effect_list().Contains(kUserModeEffect)) m_lighting->FillUserModeList();
   BuildPanel();
   if (PerKeySwitchOn()) SwitchOff();
 }
@@ -316,13 +332,13 @@ bool LightingPanel::Editable() const {
 }
 
 int LightingPanel::ShownEffect() const {
-  return m_lighting.state().effect;
+  return m_lighting->state().effect;
 }
 
 void LightingPanel::FillEffectCombo() {
   const QSignalBlocker block(m_effectCombo);
   m_effectCombo->clear();
-  const EffectMenu& menu = m_lighting.effect_menu();
+  const EffectMenu& menu = m_lighting->effect_menu();
   for (int i = 0; i < menu.size(); ++i) {
     m_effectCombo->addItem(Text(m_language.EffectName(menu.IdAt(i))));
   }
@@ -330,9 +346,9 @@ void LightingPanel::FillEffectCombo() {
 
 void LightingPanel::BuildPanel() {
   if (!m_built) return;
-  const LightingState& s = m_lighting.state();
+  const LightingState& s = m_lighting->state();
   FillEffectCombo();
-  ShowReportRate(m_lighting.ReportRateButton());
+  ShowReportRate(m_lighting->ReportRateButton());
   ShowBrightness(s.brightness);
   m_brightness->SetPosition(s.brightness);
   ShowSpeedPosition(24 - s.speed);
@@ -341,10 +357,10 @@ void LightingPanel::BuildPanel() {
   ShowSwitches(s.multicolour);
   ShowFourColour(s.four_colour);
   ShowDirection(s.effect, s.direction);
-  m_lighting.TakePaintingColoursFromState();
+  m_lighting->TakePaintingColoursFromState();
   ShowUserModes();
 
-  m_defaultMode = m_lighting.keyboard_profile() == kDefaultModeProfile;
+  m_defaultMode = m_lighting->keyboard_profile() == kDefaultModeProfile;
   if (m_defaultMode) {
     SetVisible(kIdWorkingLabel, true);
     ApplyVisibility(s.effect, false);
@@ -359,7 +375,7 @@ void LightingPanel::BuildPanel() {
   SetVisible(kIdSwitchLabel, true);
   {
     const QSignalBlocker block(m_effectCombo);
-    m_effectCombo->setCurrentIndex(m_lighting.effect_menu().PositionOf(s.effect));
+    m_effectCombo->setCurrentIndex(m_lighting->effect_menu().PositionOf(s.effect));
   }
   ApplyVisibility(s.effect, s.panel_switch);
   ShowPicture(kIdSwitchPicture, s.panel_switch ? "dengdown" : "dengup");
@@ -455,7 +471,7 @@ void LightingPanel::ShowTools(int tool) {
 void LightingPanel::ShowUserModes() {
   {
     const QSignalBlocker block(m_userModeCombo);
-    const auto& names = m_lighting.user_mode_names();
+    const auto& names = m_lighting->user_mode_names();
     if (m_userModeCombo->count() != static_cast<int>(names.size())) {
       m_userModeCombo->clear();
       for (const std::string& name : names) m_userModeCombo->addItem(Text(name));
@@ -463,9 +479,9 @@ void LightingPanel::ShowUserModes() {
       for (size_t i = 0; i < names.size(); ++i)
         m_userModeCombo->setItemText(static_cast<int>(i), Text(names[i]));
     }
-    m_userModeCombo->setCurrentIndex(m_lighting.current_user_mode());
+    m_userModeCombo->setCurrentIndex(m_lighting->current_user_mode());
   }
-  const PaintingState& painting = m_lighting.painting();
+  const PaintingState& painting = m_lighting->painting();
   m_paintColour->SetColour(painting.paint_colour);
   m_baseColour->SetColour(painting.base_colour);
   ShowTools(painting.tool);
@@ -484,15 +500,15 @@ void LightingPanel::TogglePanelSwitch() {
 void LightingPanel::SwitchOn() {
   if (m_hooks.profile_guard && !m_hooks.profile_guard()) return;
   KeysToFaces();
-  m_lighting.SetPanelSwitch(true);
+  m_lighting->SetPanelSwitch(true);
   ShowPicture(kIdSwitchPicture, "dengdown");
   ApplyVisibility(ShownEffect(), true);
-  ShowKeyColours(m_lighting.KeyColours());
+  ShowKeyColours(m_lighting->KeyColours());
   UpdatePreviewTimer(false);
 }
 
 void LightingPanel::SwitchOff() {
-  m_lighting.SetPanelSwitch(false);
+  m_lighting->SetPanelSwitch(false);
   ShowPicture(kIdSwitchPicture, "dengup");
   KeysToFaces();
   if (m_hooks.refresh_key_assignments) m_hooks.refresh_key_assignments();
@@ -503,6 +519,7 @@ void LightingPanel::SwitchOff() {
 // ---- Notifications
 
 bool LightingPanel::OnCommand(int id) {
+  if (!m_built) return false;
   switch (id) {
     case kIdSwitchPicture:
       TogglePanelSwitch();
@@ -511,18 +528,18 @@ bool LightingPanel::OnCommand(int id) {
     case kIdDirectionSecond: {
       const bool first = id == kIdDirectionFirst;
       ShowDirection(ShownEffect(), first ? kDirectionFirst : kDirectionSecond);
-      m_lighting.SetDirection(first ? DirectionButton::kFirst : DirectionButton::kSecond);
+      m_lighting->SetDirection(first ? DirectionButton::kFirst : DirectionButton::kSecond);
       return true;
     }
     case kIdMulticolourSwitch:
     case kIdReactiveRandomSwitch:
-      m_lighting.ToggleMulticolour();
-      ShowSwitches(m_lighting.state().multicolour);
+      m_lighting->ToggleMulticolour();
+      ShowSwitches(m_lighting->state().multicolour);
       return true;
     case kIdTool[0]:
     case kIdTool[1]:
-      m_lighting.SetTool(id == kIdTool[0] ? 0 : 1);
-      ShowTools(m_lighting.painting().tool);
+      m_lighting->SetTool(id == kIdTool[0] ? 0 : 1);
+      ShowTools(m_lighting->painting().tool);
       return true;
     case kIdReactiveColourButton:
     case kIdBreathingColourButton:
@@ -536,23 +553,23 @@ bool LightingPanel::OnCommand(int id) {
   for (size_t n = 0; n < kIdFourColour.size(); ++n) {
     if (id != kIdFourColour[n]) continue;
     ShowFourColour(static_cast<int>(n));
-    m_lighting.SetFourColour(static_cast<int>(n));
+    m_lighting->SetFourColour(static_cast<int>(n));
     return true;
   }
   for (size_t n = 0; n < kIdReportRate.size(); ++n) {
     if (id != kIdReportRate[n]) continue;
     ShowReportRate(static_cast<int>(n));
-    m_lighting.SetReportRate(static_cast<int>(n));
+    m_lighting->SetReportRate(static_cast<int>(n));
     return true;
   }
   return false;
 }
 
 void LightingPanel::OnEffectSelected(int position) {
-  const int effect = m_lighting.effect_menu().IdAt(position);
+  const int effect = m_lighting->effect_menu().IdAt(position);
   LoadDirectionLayout(effect);
-  ShowDirection(effect, m_lighting.state().direction);
-  const Changes changes = m_lighting.SelectEffect(position);
+  ShowDirection(effect, m_lighting->state().direction);
+  const Changes changes = m_lighting->SelectEffect(position);
   if (changes & kChangePreviewRestart) {
     const PreviewFrame& frame = m_preview->SelectEffect(Input());
     if (PerKeySwitchOn() && Editable()) ShowKeyColours(frame);
@@ -561,12 +578,13 @@ void LightingPanel::OnEffectSelected(int position) {
 }
 
 void LightingPanel::OnSliderMoved(int control_id, int position) {
+  if (!m_built) return;
   if (control_id == kIdBrightnessSlider) {
     ShowBrightness(position);
-    m_lighting.SetBrightness(position);
+    m_lighting->SetBrightness(position);
   } else if (control_id == kIdSpeedSlider) {
     ShowSpeedPosition(position);
-    m_lighting.SetSpeed(position);
+    m_lighting->SetSpeed(position);
   }
 }
 
@@ -574,19 +592,19 @@ void LightingPanel::OnColourChosen(int id, uint32_t colour) {
   switch (id) {
     case kIdBreathingColourButton:
     case kIdReactiveColourButton: {
-      const Changes changes = m_lighting.SetColour(colour);
+      const Changes changes = m_lighting->SetColour(colour);
       m_reactiveColour->SetColour(colour);
       m_breathingColour->SetColour(colour);
       ShowSwitches(false);
-      if (changes & kChangeAllKeysColour) ShowAllKeys(m_lighting.state().colour);
+      if (changes & kChangeAllKeysColour) ShowAllKeys(m_lighting->state().colour);
       break;
     }
     case kIdPaintColourButton:
-      m_lighting.SetPaintColour(colour);
+      m_lighting->SetPaintColour(colour);
       break;
     case kIdBaseColourButton:
-      if (m_lighting.SetBaseColour(colour) & kChangeKeyColours)
-        ShowKeyColours(m_lighting.KeyColours());
+      if (m_lighting->SetBaseColour(colour) & kChangeKeyColours)
+        ShowKeyColours(m_lighting->KeyColours());
       break;
     default:
       break;
@@ -594,20 +612,21 @@ void LightingPanel::OnColourChosen(int id, uint32_t colour) {
 }
 
 void LightingPanel::OnUserModeSelected(int mode) {
-  m_lighting.SelectUserMode(mode);
+  m_lighting->SelectUserMode(mode);
   ShowUserModes();
-  if (PerKeySwitchOn()) ShowKeyColours(m_lighting.KeyColours());
+  if (PerKeySwitchOn()) ShowKeyColours(m_lighting->KeyColours());
 }
 
 void LightingPanel::OnUserModeEdited(const QString& text) {
-  m_lighting.RenameUserMode(text.toStdString());
-  const int mode = m_lighting.current_user_mode();
+  m_lighting->RenameUserMode(text.toStdString());
+  const int mode = m_lighting->current_user_mode();
   if (mode < 0 || mode >= m_userModeCombo->count()) return;
   // Replacing the current entry's text resets the edit line; keep where the user types.
   QLineEdit* edit = m_userModeCombo->lineEdit();
   const int cursor = edit->cursorPosition();
   const QSignalBlocker block(m_userModeCombo);
-  m_userModeCombo->setItemText(mode, Text(m_lighting.user_mode_names()[static_cast<size_t>(mode)]));
+  m_userModeCombo->setItemText(mode,
+                               Text(m_lighting->user_mode_names()[static_cast<size_t>(mode)]));
   if (m_userModeCombo->currentIndex() == mode) {
     edit->setText(text);
     edit->setCursorPosition(cursor);
@@ -615,13 +634,16 @@ void LightingPanel::OnUserModeEdited(const QString& text) {
 }
 
 void LightingPanel::OnKeyButtonClicked(int control_id) {
+  if (!m_built) return;
   if (!PerKeySwitchOn()) return;
-  if (m_lighting.PaintKey(control_id) & kChangeKeyColours) ShowKeyColours(m_lighting.KeyColours());
+  if (m_lighting->PaintKey(control_id) & kChangeKeyColours)
+    ShowKeyColours(m_lighting->KeyColours());
 }
 
 void LightingPanel::RestoreLightingDefaults() {
+  if (!m_built) return;
   if (!PerKeySwitchOn()) return;
-  m_lighting.RestoreDefaults();
+  m_lighting->RestoreDefaults();
   BuildPanel();
   if (Editable()) ShowKeyColours(m_preview->SelectEffect(Input()));
 }
@@ -658,7 +680,7 @@ void LightingPanel::ShowAllKeys(Colour colour) {
 }
 
 PreviewInput LightingPanel::Input() const {
-  return m_lighting.PreviewInputNow();
+  return m_lighting->PreviewInputNow();
 }
 
 void LightingPanel::PreviewTick() {
@@ -714,6 +736,7 @@ void LightingPanel::ShowBusy(bool shown) {
 }
 
 bool LightingPanel::OnTimer(int id) {
+  if (!m_built) return false;
   switch (id) {
     case kTimerPreview:
       m_window.StopTimer(kTimerPreview);
@@ -726,7 +749,7 @@ bool LightingPanel::OnTimer(int id) {
       return true;
     case kTimerLightingChanged:
       m_window.StopTimer(kTimerLightingChanged);
-      m_lighting.ReadQuick();
+      m_lighting->ReadQuick();
       BuildPanel();
       return true;
     default:

@@ -55,8 +55,16 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
     PreviewEngine::RandomSource random;
   };
 
+  // The keyboard's command set; asked once, by Build (the main window creates its link while it
+  // initialises, after its parts exist).
+  using CommandSource = std::function<link::CommandSet*()>;
+
   // current_profile: 0..2, or 3 for the default mode; the panel sets 3 when the keyboard reports
-  // its default profile. wskb_ini and user_mode_prefix: as the lighting model takes them.
+  // its default profile. wskb_ini and user_mode_prefix: as the lighting model takes them. Nothing
+  // of the panel works before Build.
+  LightingPanel(ui::CBaseDialog& window, CommandSource commands, std::atomic<int>& current_profile,
+                const ui::Language& language, Prompter& prompter, std::filesystem::path wskb_ini,
+                std::string user_mode_prefix, Hooks hooks = {});
   LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands,
                 std::atomic<int>& current_profile, const ui::Language& language, Prompter& prompter,
                 std::filesystem::path wskb_ini, std::string user_mode_prefix, Hooks hooks = {});
@@ -88,13 +96,14 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void ShowBusy(bool shown);
 
   // While on, clicks on key, G and Fn buttons paint (OnKeyButtonClicked) instead of assigning.
-  bool PerKeySwitchOn() const { return m_lighting.state().panel_switch; }
+  bool PerKeySwitchOn() const { return m_lighting && m_lighting->state().panel_switch; }
   void OnKeyButtonClicked(int control_id);
   // The bitmap sliders' notification (control id, new position).
   void OnSliderMoved(int control_id, int position);
 
-  Lighting& lighting() { return m_lighting; }
-  const Lighting& lighting() const { return m_lighting; }
+  // After Build.
+  Lighting& lighting() { return *m_lighting; }
+  const Lighting& lighting() const { return *m_lighting; }
   PreviewEngine& preview() { return *m_preview; }
 
   // The skin keys of the direction controls for an effect: "" (plain), "2" or "3".
@@ -111,8 +120,11 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   std::atomic<int>& m_currentProfile;
   const ui::Language& m_language;
   Prompter& m_prompter;
+  CommandSource m_commands;
   Hooks m_hooks;
-  Lighting m_lighting;
+  std::filesystem::path m_wskbIni;
+  std::string m_userModePrefix;
+  std::unique_ptr<Lighting> m_lighting;  // made by Build
   std::unique_ptr<PreviewEngine> m_preview;
 
   std::map<QString, QPixmap> m_pictures;
