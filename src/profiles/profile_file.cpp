@@ -120,8 +120,9 @@ int ReadProfileBytes(const std::filesystem::path& path, std::vector<uint8_t>& by
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(path, error);
   if (error) return -1;
+  if (size > kMaxFileSize) return 0;  // no profile file is that large; do not try to hold it
   try {
-    bytes.resize(std::min<uint64_t>(size, kMaxFileSize + 1));
+    bytes.resize(size);
   } catch (const std::bad_alloc&) {
     return -2;
   }
@@ -214,7 +215,9 @@ int ValidateProfileFile(const std::filesystem::path& path, Prompter& prompter,
   std::vector<uint8_t> bytes;
   const int read = ReadProfileBytes(path, bytes);
   if (read != 1) {
-    if (reason != nullptr) *reason = read == -2 ? "out of memory" : "cannot be read";
+    if (reason != nullptr) {
+      *reason = read == -2 ? "out of memory" : read == 0 ? "file is larger than 4 GiB" : "cannot be read";
+    }
     return read;
   }
   if (bytes.size() < kHeaderBlockSize) {

@@ -54,7 +54,8 @@ std::vector<uint8_t> PackProfile(ProfileData& data);
 int WriteProfileFile(ProfileData& data, const std::filesystem::path& path);
 int WriteDefaultProfileFile(const std::filesystem::path& path);
 
-// Reads a whole file; 1 read, -1 when it does not open or read, -2 when memory runs out.
+// Reads a whole file; 1 read, 0 when it is 4 GiB or larger, -1 when it does not open or read,
+// -2 when memory runs out.
 int ReadProfileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 // The acceptance checks of a restore, on the header alone; empty when acceptable, else why not.
 std::string CheckProfileHeader(std::span<const uint8_t> bytes);
