@@ -46,8 +46,12 @@ class ProgramTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Never leave an instance behind: it would hold the test runner's output pipe open.
     for (pid_t pid : {first, daemon}) {
-      if (pid > 0) testing::Terminate(pid);
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
     }
     std::filesystem::remove_all(root);
   }
@@ -60,7 +64,8 @@ class ProgramTest : public ::testing::Test {
   // Exit code of a spawned process that ends by itself within the bound; -2 when it does not.
   static int WaitExit(pid_t pid) {
     int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                 std::chrono::seconds(30));
     if (!ended) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -88,8 +93,9 @@ TEST_F(ProgramTest, SecondStartHandsOverAndKillEndsTheRunningInstance) {
 
   // "/kill" (any case) shuts the running instance down; both end with code 0.
   EXPECT_EQ(RunProgram(program, {"/kill"}), 0);
-  EXPECT_EQ(WaitExit(first), 0);
-  first = -1;
+  const int code = WaitExit(first);
+  EXPECT_EQ(code, 0);
+  if (code != -2) first = -1;
   EXPECT_FALSE(InstanceListening());
 }
 
