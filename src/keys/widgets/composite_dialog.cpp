@@ -1,0 +1,774 @@
+#include "keys/widgets/composite_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <mutex>
+#include <span>
+
+#include "keys/assignment_edit.h"
+#include "keys/key_tables.h"
+#include "profiles/assignments.h"
+#include "profiles/keyboard_ops.h"
+
+namespace tessaron::keys {
+
+using namespace composite_id;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kMacroEditorKeyCount = 106;  // key ids 0x0000..0x0069
+const QString kPressText = QStringLiteral("\u2193");
+const QString kReleaseText = QStringLiteral("  \u2191");
+const QColor kGreyText(0xA0, 0xA4, 0xAC);
+constexpr char kCaptureHintFallback[] =
+    "Keys the desktop keeps for itself (often Print Screen, the Super key or Alt+Tab) may not "
+    "reach this window. The on-screen keyboard can type them.";
+
+// The skin keys of the image buttons and the ordinary controls.
+struct Placement {
+  int id;
+  const char* key;
+};
+constexpr Placement kImageButtons[] = {
+    {kTabKey, "CONTROL_KEY"},          {kTabMacro, "CONTROL_MACRO"},
+    {kTabMedia, "CONTROL_MEDIA"},      {kTabFunction, "CONTROL_FUNCTION"},
+    {kClear, "CONTROL_CLEAR"},         {kTitle, "CONTROL_TITLE"},
+    {kKeyboardButton, "CONTROL_OSK"},  {ui::kIdOk, "CONTROL_OK"},
+    {ui::kIdCancel, "CONTROL_CANCEL"}, {kApply, "CONTROL2_APPLY"},
+    {kClose, "CONTROL_CLOSE"},         {kNewMacro, "FUNC_MACRO_ADD"},
+    {kDeleteMacro, "FUNC_MACRO_DELETE"}, {kRecord, "FUNC_MACRO_RECORD"},
+    {kDeleteAction, "FUNC_MACRO_DELETE2"}, {kClearActions, "FUNC_MACRO_CLEAR"},
+    {kMoveTop, "FUNC_MACRO_UP_TOP"},   {kMoveUp, "FUNC_MACRO_UP"},
+    {kMoveDown, "FUNC_MACRO_DOWN"},    {kMoveBottom, "FUNC_MACRO_DOWN_BOTTOM"},
+};
+constexpr Placement kPlainControls[] = {
+    {kPageFrame, "CONTROL_MASK"},
+    {kHeading, "KEY_SETTING"},
+    {kKeyLabel, "FUNCTION_KEY_SETTING_TISHI"},
+    {kMediaLabel, "FUNCTION_KEY_SETTING_TISHI"},
+    {kFunctionLabel, "FUNCTION_KEY_SETTING_TISHI"},
+    {kKeyField, "FUNC_KEY_INPUT"},
+    {kMediaList, "FUNC_MEDIA_SELECT"},
+    {kFunctionList, "FUNC_FUNCTION_SELECT"},
+    {kMacroList, "FUNC_MACRO_LIST"},
+    {kActionList, "FUNC_MACRO_LIST2"},
+    {kRecordDelay, "FUNC_MACRO_RECORD_DELAY"},
+    {kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2"},
+    {kCycles, "FUNC_MACRO_CYCLES"},
+    {kCyclesLabel, "FUNC_MACRO_CYCLES_PROMPT"},
+};
+
+// Which page shows which controls; the tab, frame and dialog buttons show on every page.
+constexpr int kKeyPageControls[] = {kKeyLabel, kKeyField, kKeyboardButton, kClear};
+constexpr int kMediaPageControls[] = {kMediaLabel, kMediaList, kClear};
+constexpr int kFunctionPageControls[] = {kFunctionLabel, kFunctionList, kClear};
+constexpr int kMacroPageControls[] = {kMacroList, kNewMacro, kDeleteMacro, kCyclesLabel, kCycles,
+                                      kActionList, kRecord, kDeleteAction, kClearActions, kMoveTop,
+                                      kMoveUp, kMoveDown, kMoveBottom, kRecordDelay, kRecordDelayLabel};
+constexpr int kRowButtons[] = {kRecord, kDeleteAction, kClearActions, kMoveTop, kMoveUp, kMoveDown, kMoveBottom};
+
+int PageOf(uint16_t type) {
+  if (type == kEntryMacro || type == kEntryMedia || type == kEntryEditFunction) return type;
+  return kEntrySingleKey;
+}
+
+std::string PagePictures(int page, bool macro_only) {
+  switch (page) {
+    case kEntryMacro: return macro_only ? "macro2" : "macro";
+    case kEntryMedia: return "media";
+    case kEntryEditFunction: return "function";
+    default: return "key";
+  }
+}
+
+}  // namespace
+
+Tessaron_DlgComposite::Tessaron_DlgComposite(QWidget* owner, std::filesystem::path layout_file,
+                                             CompositeContext context, CompositeHooks hooks)
+    : ui::CBaseDialog(kTemplateId, owner, std::move(layout_file)),
+      m_context(context),
+      m_hooks(std::move(hooks)),
+      m_editor(context.texts, context.prompter) {
+  setModal(true);
+  m_capture = std::make_unique<KeyCaptureFilter>([this](const CapturedKey& key) { return OnCapturedKey(key); });
+  m_recorder = std::make_unique<KeyCaptureFilter>([this](const CapturedKey& key) { return OnRecordedKey(key); });
+  m_editor.SetModifiedHandler([this] { EnableApply(true); });
+  if (!m_hooks.start_program) {
+    m_hooks.start_program = [](const QString& program) { return QProcess::startDetached(program, {}); };
+  }
+  BuildControls();
+}
+
+Tessaron_DlgComposite::~Tessaron_DlgComposite() {
+  m_capture->Remove();
+  m_recorder->Remove();
+}
+
+void Tessaron_DlgComposite::SetTarget(int entry_number, int key_control_id, QRect key_screen_rect) {
+  m_entry_number = entry_number;
+  m_key_control_id = key_control_id;
+  m_macro_only = key_control_id == kMacroOnlyOpener;
+  m_key_rect = key_screen_rect;
+}
+
+bool Tessaron_DlgComposite::ApplyEnabled() const {
+  const QWidget* apply = Control(kApply);
+  return apply != nullptr && apply->isEnabled();
+}
+
+// --- Controls ---
+
+void Tessaron_DlgComposite::BuildControls() {
+  setStyleSheet(QStringLiteral(
+      "QLabel { color: #E4E4E4; background: transparent; }"
+      "QCheckBox { color: #E4E4E4; background: transparent; }"
+      "QLineEdit, QComboBox { color: #F0F2F6; background: #1B1F27; border: 1px solid #3A404C;"
+      " border-radius: 4px; padding: 2px 6px; }"
+      "QTreeWidget { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C;"
+      " alternate-background-color: #191D24; }"
+      "QTreeWidget::item:selected { background: #2F5D8A; }"
+      "QHeaderView::section { color: #C8CCD4; background: #232833; border: none; padding: 3px; }"));
+  // The page frame lies under every other control.
+  m_frame = new QLabel(this);
+  RegisterControl(kPageFrame, m_frame);
+  m_heading = new QLabel(this);
+  RegisterControl(kHeading, m_heading);
+  QFont label_font(QStringLiteral("Tahoma"));
+  label_font.setPointSizeF(10.8);
+  m_heading->setFont(label_font);
+  for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel, kMacroLabel, kCyclesLabel, kRecordDelayLabel}) {
+    auto* label = new QLabel(this);
+    if (id != kCyclesLabel && id != kRecordDelayLabel) label->setFont(label_font);
+    RegisterControl(id, label);
+  }
+  m_hint = new QLabel(this);
+  m_hint->setWordWrap(true);
+  m_hint->setObjectName(QStringLiteral("capture_hint"));
+
+  m_key_field = new QLineEdit(this);
+  m_key_field->setReadOnly(true);
+  m_key_field->setFocusPolicy(Qt::NoFocus);
+  RegisterControl(kKeyField, m_key_field);
+
+  m_media = new QComboBox(this);
+  RegisterControl(kMediaList, m_media);
+  connect(m_media, &QComboBox::activated, this, [this] { EnableApply(true); });
+  m_functions = new QComboBox(this);
+  RegisterControl(kFunctionList, m_functions);
+  connect(m_functions, &QComboBox::activated, this, [this] { EnableApply(true); });
+
+  m_macros = new QComboBox(this);
+  m_macros->setEditable(true);
+  m_macros->setInsertPolicy(QComboBox::NoInsert);
+  m_macros->lineEdit()->setMaxLength(static_cast<int>(macros::kMaxNameLength));
+  RegisterControl(kMacroList, m_macros);
+  connect(m_macros, &QComboBox::activated, this, [this](int index) {
+    EndCellEdit();
+    m_editor.Select(index);
+    RefreshMacroList();
+    RefreshRows();
+  });
+  connect(m_macros->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    const bool was_empty = m_editor.count() == 0;
+    m_editor.TypeName(text.toStdU16String());
+    if (was_empty) {
+      RefreshMacroList();
+      RefreshRows();
+    } else if (m_editor.selected() >= 0) {
+      const QSignalBlocker block(m_macros);
+      m_macros->setItemText(m_editor.selected(), text);
+    }
+  });
+
+  m_cycles = new QLineEdit(this);
+  m_cycles->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_cycles));
+  RegisterControl(kCycles, m_cycles);
+  connect(m_cycles, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const std::string corrected = m_editor.SetCyclesText(text.toStdString());
+    if (m_cycles->text() != Q(corrected)) m_cycles->setText(Q(corrected));
+  });
+
+  m_actions = new QTreeWidget(this);
+  m_actions->setColumnCount(3);
+  m_actions->setRootIsDecorated(false);
+  m_actions->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_actions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_actions->setAllColumnsShowFocus(true);
+  m_actions->setUniformRowHeights(true);
+  m_actions->header()->setStretchLastSection(true);
+  m_actions->setColumnWidth(0, 70);
+  m_actions->setColumnWidth(1, 60);
+  m_actions->setColumnWidth(2, 76);
+  RegisterControl(kActionList, m_actions);
+  connect(m_actions, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    if (current == nullptr) return;
+    const int row = m_actions->indexOfTopLevelItem(current);
+    if (row != m_editor.selected_row()) {
+      EndCellEdit();
+      m_editor.SelectRow(row);
+      m_row_just_selected = true;
+    }
+  });
+  connect(m_actions, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+    if (m_row_just_selected) {
+      m_row_just_selected = false;
+      return;
+    }
+    BeginCellEdit(m_actions->indexOfTopLevelItem(item), column);
+  });
+
+  m_record_delay = new QCheckBox(this);
+  RegisterControl(kRecordDelay, m_record_delay);
+  connect(m_record_delay, &QCheckBox::toggled, this, [this](bool on) { RememberRecordDelay(on); });
+
+  for (const Placement& p : kImageButtons) {
+    auto* button = new ui::CPngButton(this);
+    RegisterControl(p.id, button);
+  }
+  ui::CaptionStyle tab_style;
+  tab_style.font_family = QStringLiteral("Arial Unicode MS");
+  tab_style.point_size = 10;
+  for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction}) Button(id)->SetCaptionStyle(tab_style);
+  ui::CaptionStyle button_style;
+  button_style.font_family = QStringLiteral("Arial Unicode MS");
+  button_style.point_size = 9;
+  for (int id : {ui::kIdOk, ui::kIdCancel, kNewMacro, kDeleteMacro, kRecord, kDeleteAction, kClearActions,
+                 kMoveTop, kMoveUp, kMoveDown, kMoveBottom}) {
+    Button(id)->SetCaptionStyle(button_style);
+  }
+}
+
+void Tessaron_DlgComposite::PlaceControls() {
+  for (const Placement& p : kPlainControls) {
+    PlaceControl(p.id, p.key, ui::DisableRule::kNeverDisable);
+  }
+  // The field under the key name tells what cannot be captured here.
+  const QRect field = m_key_field->geometry();
+  m_hint->setGeometry(field.x(), field.bottom() + 10, field.width() + 100, 54);
+}
+
+void Tessaron_DlgComposite::SetPageFaces(int page) {
+  const std::string set = PagePictures(page, m_macro_only);
+  const bool has_disabled = set == "macro" || set == "macro2";
+  const ui::ButtonFaces faces =
+      Faces(set + "_normal.jpg", set + "_over.jpg", set + "_down.jpg",
+            has_disabled ? set + "_disable.jpg" : set + "_normal.jpg", set + "_down.jpg");
+  for (const Placement& p : kImageButtons) PlaceImageButton(p.id, p.key, faces);
+  // The frame shows the page's own picture at its rectangle.
+  const QRect frame = m_frame->geometry();
+  m_frame->setPixmap(faces.normal.copy(frame));
+  Button(kTabKey)->SetSelected(page == kEntrySingleKey);
+  Button(kTabMacro)->SetSelected(page == kEntryMacro);
+  Button(kTabMedia)->SetSelected(page == kEntryMedia);
+  Button(kTabFunction)->SetSelected(page == kEntryEditFunction);
+  if (m_macro_only) {
+    for (int id : {kTabKey, kTabMedia, kTabFunction, kClear}) Button(id)->setEnabled(false);
+  }
+}
+
+void Tessaron_DlgComposite::ApplyTexts() {
+  const TextSource& t = m_context.texts;
+  m_heading->setText(Q(t.Text(m_macro_only ? "IDS_KEYBOARD_EDIT_TISHI" : "IDS_KEYBOARD_KEY_SETTING")));
+  Button(kTabKey)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_KEY")));
+  Button(kTabMacro)->setText(Q(t.Text("IDS_COMPOSITE_SELECT_MACRO")));
+  Button(kTabMedia)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_MEDIA")));
+  Button(kTabFunction)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_FUNCTION")));
+  Button(ui::kIdOk)->setText(Q(t.Text("IDS_COMPOSITE_OK")));
+  Button(ui::kIdCancel)->setText(Q(t.Text("IDS_COMPOSITE_CANCEL")));
+  Button(kDeleteAction)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DELETE")));
+  Button(kClearActions)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_CLEAR")));
+  Button(kMoveTop)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_UPTOP")));
+  Button(kMoveUp)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_UP")));
+  Button(kMoveDown)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DOWN")));
+  Button(kMoveBottom)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DOWNBOTTOM")));
+  Button(kRecord)->setText(Q(t.Text(m_editor.recording() ? "IDS_MACRO_ACTION_STOP_RECORD"
+                                                         : "IDS_COMPOSITE_MACRO_ACTION_RECORD")));
+  Button(kNewMacro)->setText(QStringLiteral("+"));
+  Button(kDeleteMacro)->setText(QStringLiteral("\u2212"));
+  ControlAs<QLabel>(kKeyLabel)->setText(Q(t.Text("IDS_KEYBOARD_KEY_SINGLE")));
+  ControlAs<QLabel>(kMediaLabel)->setText(Q(t.Text("IDS_MEDIA_EDIT")));
+  ControlAs<QLabel>(kFunctionLabel)->setText(Q(t.Text("IDS_FUNCTION_EDIT")));
+  ControlAs<QLabel>(kMacroLabel)->setText(Q(t.Text("IDS_MACRO_NAME")));
+  ControlAs<QLabel>(kCyclesLabel)->setText(Q(t.Text("IDS_MACRO_CYCLES")));
+  ControlAs<QLabel>(kRecordDelayLabel)->setText(Q(t.Text("IDS_MACRO_RECORD_DELAY")));
+  m_key_field->setPlaceholderText(Q(t.Text("IDS_KEY_PROMPT")));
+  std::string hint = t.Text("IDS_KEY_CAPTURE_HINT");
+  if (hint == "#Error" || hint.empty()) hint = kCaptureHintFallback;
+  m_hint->setText(Q(hint));
+  m_actions->setHeaderLabels({Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_KEYS")),
+                              Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_ACTION")),
+                              Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_DELAY"))});
+}
+
+// --- Opening ---
+
+void Tessaron_DlgComposite::OnInitDialog() {
+  ui::CBaseDialog::OnInitDialog();  // the skin
+  const TextSource& t = m_context.texts;
+  ++m_open_count;
+  m_open = true;
+  PlaceControls();
+
+  m_media->clear();
+  for (const MediaFunction& media : MediaList()) m_media->addItem(Q(KeyName(media.key_code, t)));
+  m_media->setCurrentIndex(0);
+  m_functions->clear();
+  for (int i = 0; i < kEditFunctionCount; ++i) m_functions->addItem(Q(t.Text(EditFunctionNameId(i))));
+  m_functions->setCurrentIndex(0);
+
+  {
+    std::lock_guard lock(m_context.working.lock());
+    m_editor.Open(m_context.working.macros());
+  }
+  // The record-delay option: anything but "0" or "1" is stored back as "0".
+  std::string delay = m_context.settings.Read(RecordDelayValueName(), "0");
+  if (delay != "0" && delay != "1") delay = "0";
+  m_context.settings.Write(RecordDelayValueName(), delay);
+  {
+    const QSignalBlocker block(m_record_delay);
+    m_record_delay->setChecked(delay == "1");
+  }
+  m_editor.SetRecordDelay(delay == "1");
+  m_cycles->setText(QStringLiteral("1"));
+  m_macro_page_loaded = false;
+  EndCellEdit();
+
+  m_type = kEntryDefault;
+  m_value = 0;
+  {
+    std::lock_guard lock(m_context.working.lock());
+    m_layer = profiles::CurrentLayer(m_context.commands);
+    // Without a layer there is no entry to read: the dialog starts as for a default key.
+    if (m_layer >= 0) {
+      const KeyEntry entry = profiles::GetEntry(m_context.working, m_layer, m_entry_number);
+      m_type = entry.type;
+      m_value = entry.value;
+    }
+  }
+  for (int id : {kTabKey, kTabMedia, kTabFunction, kClear}) Button(id)->setEnabled(!m_macro_only);
+  for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel}) Control(id)->setVisible(!m_macro_only);
+  if (m_macro_only) m_type = kEntryMacro;
+
+  m_captured = 0;
+  m_key_field->clear();
+  ShowPage(true);
+  EnableApply(false);
+  ApplyTexts();
+
+  if (!m_key_rect.isEmpty()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize area = screen != nullptr ? screen->size() : QSize(1920, 1080);
+    const ScreenPoint at = PlaceBesideKey({m_key_rect.left(), m_key_rect.top(), m_key_rect.left() + m_key_rect.width(),
+                                           m_key_rect.top() + m_key_rect.height()},
+                                          width(), height(), area.width(), area.height());
+    move(at.x, at.y);
+  }
+}
+
+// --- Pages ---
+
+void Tessaron_DlgComposite::ShowPage(bool initial) {
+  const int page = PageOf(m_type);
+  SetPageFaces(page);
+  auto set_visible = [this](std::span<const int> ids, bool visible) {
+    for (int id : ids) {
+      if (QWidget* control = Control(id)) control->setVisible(visible);
+    }
+  };
+  set_visible(kKeyPageControls, false);
+  set_visible(kMediaPageControls, false);
+  set_visible(kFunctionPageControls, false);
+  set_visible(kMacroPageControls, false);
+  m_hint->setVisible(false);
+  StopRecording();
+  EndCellEdit();
+  switch (page) {
+    case kEntryMacro: set_visible(kMacroPageControls, true); break;
+    case kEntryMedia: set_visible(kMediaPageControls, true); break;
+    case kEntryEditFunction: set_visible(kFunctionPageControls, true); break;
+    default:
+      set_visible(kKeyPageControls, true);
+      m_hint->setVisible(QGuiApplication::platformName() != QLatin1String("windows"));
+      break;
+  }
+  if (m_macro_only) {
+    for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel}) Control(id)->setVisible(false);
+  }
+
+  if (page == kEntrySingleKey) {
+    m_capture->Install();
+    if (initial) {
+      m_captured = m_type == kEntrySingleKey ? static_cast<uint16_t>(m_value) : 0;
+      if (m_type == kEntrySingleKey && m_captured != 0) m_key_field->setText(Q(KeyName(m_captured, m_context.texts)));
+    }
+  } else {
+    m_capture->Remove();
+  }
+  if (page == kEntryMacro && !m_macro_page_loaded) SelectMacroForPage();
+  if (initial && page == kEntryMedia && m_value < kMediaCount) m_media->setCurrentIndex(static_cast<int>(m_value));
+  if (initial && page == kEntryEditFunction && m_value < static_cast<uint32_t>(kEditFunctionCount)) {
+    m_functions->setCurrentIndex(static_cast<int>(m_value));
+  }
+}
+
+void Tessaron_DlgComposite::SelectMacroForPage() {
+  m_macro_page_loaded = true;
+  int index = -1;
+  if (m_editor.count() > 0) {
+    const int named = m_type == kEntryMacro && m_value != 0 ? m_editor.IndexOfId(m_value) : -1;
+    index = named >= 0 ? named : 0;
+  }
+  m_editor.Select(index);
+  RefreshMacroList();
+  RefreshRows();
+}
+
+void Tessaron_DlgComposite::PressTab(uint16_t type) {
+  if (type == kEntrySingleKey) {
+    if (m_type == kEntryDefault || m_type == kEntrySingleKey) return;
+  } else if (m_type == type) {
+    return;
+  }
+  m_type = type;
+  ShowPage(false);
+  EnableApply(true);
+}
+
+void Tessaron_DlgComposite::Clear() {
+  PressTab(kEntrySingleKey);
+  if (m_type == kEntrySingleKey) {
+    m_key_field->clear();
+    m_captured = 0;
+    m_type = kEntryDefault;
+    EnableApply(true);
+  }
+}
+
+void Tessaron_DlgComposite::EnableApply(bool on) {
+  if (QWidget* apply = Control(kApply)) apply->setEnabled(on);
+}
+
+// --- Capture and recording ---
+
+bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
+  if (!isVisible()) return false;
+  switch (SingleKeyVerdict(key.key_code, key.release, key.auto_repeat)) {
+    case CaptureVerdict::kPassOn: return false;
+    case CaptureVerdict::kSwallow: return true;
+    case CaptureVerdict::kAccept: break;
+  }
+  m_captured = key.key_code;
+  m_key_field->setText(Q(KeyName(m_captured, m_context.texts)));
+  m_type = kEntrySingleKey;
+  EnableApply(true);
+  return true;
+}
+
+bool Tessaron_DlgComposite::OnRecordedKey(const CapturedKey& key) {
+  const size_t before = m_editor.rows().size();
+  const bool swallowed = m_editor.OnKeyEvent({key.key_code, key.release, key.auto_repeat}, m_context.clock.Now());
+  if (m_editor.rows().size() != before) RefreshRows();
+  return swallowed;
+}
+
+void Tessaron_DlgComposite::StartRecording() {
+  if (m_editor.recording() || m_editor.selected() < 0) return;
+  EndCellEdit();
+  m_editor.StartRecording(m_context.clock.Now());
+  m_recorder->Install();
+  RefreshMacroButtons();
+}
+
+void Tessaron_DlgComposite::StopRecording() {
+  m_recorder->Remove();
+  if (!m_editor.recording()) return;
+  m_editor.StopRecording();
+  RefreshMacroButtons();
+}
+
+// --- The macro page ---
+
+void Tessaron_DlgComposite::RefreshMacroList() {
+  const QSignalBlocker block(m_macros);
+  m_macros->clear();
+  for (int i = 0; i < m_editor.count(); ++i) {
+    m_macros->addItem(QString::fromStdU16String(macros::Name(m_editor.record(i))));
+  }
+  m_macros->setCurrentIndex(m_editor.selected());
+  if (m_editor.selected() < 0) m_macros->setEditText(QString());
+  m_cycles->setText(Q(m_editor.cycles_text()));
+  RefreshMacroButtons();
+}
+
+void Tessaron_DlgComposite::RefreshMacroButtons() {
+  const bool selected = m_editor.selected() >= 0;
+  for (int id : kRowButtons) Button(id)->setEnabled(selected);
+  const bool recording = m_editor.recording();
+  Button(kNewMacro)->setEnabled(!recording);
+  Button(kDeleteMacro)->setEnabled(!recording);
+  m_macros->setEnabled(!recording);
+  Button(kRecord)->SetSelected(recording);
+  Button(kRecord)->setText(QString::fromStdString(m_context.texts.Text(
+      recording ? "IDS_MACRO_ACTION_STOP_RECORD" : "IDS_COMPOSITE_MACRO_ACTION_RECORD")));
+}
+
+void Tessaron_DlgComposite::RefreshRows() {
+  EndCellEdit();
+  const QSignalBlocker block(m_actions);
+  m_actions->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(m_editor.rows().size()));
+  for (const macros::MacroAction& action : m_editor.rows()) {
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, Q(KeyName(action.key_code, m_context.texts)));
+    item->setText(1, action.state == macros::kRelease ? kReleaseText : kPressText);
+    item->setText(2, QString::number(action.delay_ms));
+    item->setForeground(0, kGreyText);
+    item->setForeground(1, kGreyText);
+    items.append(item);
+  }
+  m_actions->addTopLevelItems(items);
+  const int row = m_editor.selected_row();
+  if (row >= 0 && row < items.size()) {
+    m_actions->setCurrentItem(items[row]);
+    m_actions->scrollToItem(items[row]);
+  }
+  m_row_just_selected = false;
+}
+
+void Tessaron_DlgComposite::BeginCellEdit(int row, int column) {
+  EndCellEdit();
+  if (row < 0 || row >= static_cast<int>(m_editor.rows().size()) || column < 0 || column > 2) return;
+  QTreeWidgetItem* item = m_actions->topLevelItem(row);
+  if (item == nullptr) return;
+  m_editor.SelectRow(row);
+  const macros::MacroAction action = m_editor.rows()[static_cast<size_t>(row)];
+  QWidget* editor = nullptr;
+  if (column == 0) {
+    auto* key_list = new QComboBox();
+    for (int id = 0; id < kMacroEditorKeyCount; ++id) {
+      key_list->addItem(Q(KeyNameFromKeyId(static_cast<uint16_t>(id), m_context.texts)));
+    }
+    const uint16_t key_id = KeyIdFromKeyCode(action.key_code);
+    if (key_id < kMacroEditorKeyCount) key_list->setCurrentIndex(key_id);
+    connect(key_list, &QComboBox::activated, this, [this, row](int index) {
+      m_editor.SetRowKey(row, KeyCodeFromKeyId(static_cast<uint16_t>(index)));
+      QMetaObject::invokeMethod(this, [this] { RefreshRows(); }, Qt::QueuedConnection);
+    });
+    editor = key_list;
+  } else if (column == 1) {
+    auto* states = new QComboBox();
+    states->addItems({kPressText, kReleaseText});
+    states->setCurrentIndex(action.state == macros::kRelease ? 1 : 0);
+    connect(states, &QComboBox::activated, this, [this, row](int index) {
+      m_editor.SetRowState(row, static_cast<uint16_t>(index));
+      QMetaObject::invokeMethod(this, [this] { RefreshRows(); }, Qt::QueuedConnection);
+    });
+    editor = states;
+  } else {
+    StopRecording();
+    auto* delay = new QLineEdit(QString::number(action.delay_ms));
+    delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), delay));
+    delay->selectAll();
+    connect(delay, &QLineEdit::editingFinished, this, [this] {
+      QMetaObject::invokeMethod(this, [this] { EndCellEdit(); }, Qt::QueuedConnection);
+    });
+    editor = delay;
+  }
+  m_cell_editor = editor;
+  m_cell_row = row;
+  m_cell_column = column;
+  m_actions->setItemWidget(item, column, editor);
+  editor->setFocus();
+}
+
+void Tessaron_DlgComposite::EndCellEdit() {
+  if (m_cell_editor == nullptr) return;
+  QWidget* editor = m_cell_editor;
+  const int row = m_cell_row;
+  const int column = m_cell_column;
+  m_cell_editor = nullptr;
+  m_cell_row = -1;
+  m_cell_column = -1;
+  if (column == 2) {
+    const auto* field = qobject_cast<QLineEdit*>(editor);
+    if (field != nullptr && row >= 0 && row < static_cast<int>(m_editor.rows().size())) {
+      const uint32_t stored = m_editor.CommitDelay(row, field->text().toStdString());
+      if (QTreeWidgetItem* item = m_actions->topLevelItem(row)) item->setText(2, QString::number(stored));
+    }
+  }
+  if (QTreeWidgetItem* item = m_actions->topLevelItem(row)) m_actions->removeItemWidget(item, column);
+  else editor->deleteLater();
+}
+
+bool Tessaron_DlgComposite::MacroReferenced(uint16_t id) const {
+  // Every entry of every layer is looked at: a key that names the macro anywhere makes the user
+  // decide.
+  std::lock_guard lock(m_context.working.lock());
+  for (int i = 0; i < kEntryCount; ++i) {
+    const KeyEntry entry = m_context.working.entry(i);
+    if (entry.type == kEntryMacro && entry.value == id) return true;
+  }
+  return false;
+}
+
+std::string Tessaron_DlgComposite::RecordDelayValueName() const {
+  return m_context.texts.Text("IDS_MACRO_ACTION_RECORD_DELAY");
+}
+
+void Tessaron_DlgComposite::RememberRecordDelay(bool on) {
+  m_editor.SetRecordDelay(on);
+  m_context.settings.Write(RecordDelayValueName(), on ? "1" : "0");
+}
+
+QStringList Tessaron_DlgComposite::OnScreenKeyboards() {
+#ifdef Q_OS_WIN
+  return {QStringLiteral("osk.exe")};
+#else
+  return {QStringLiteral("onboard"), QStringLiteral("florence")};
+#endif
+}
+
+void Tessaron_DlgComposite::StartOnScreenKeyboard() {
+  for (const QString& name : OnScreenKeyboards()) {
+    const QString program = QStandardPaths::findExecutable(name);
+    if (!program.isEmpty()) {
+      m_hooks.start_program(program);
+      return;
+    }
+  }
+}
+
+// --- Commands ---
+
+void Tessaron_DlgComposite::OnCommand(int id) {
+  switch (id) {
+    case kTabKey: PressTab(kEntrySingleKey); return;
+    case kTabMacro: PressTab(kEntryMacro); return;
+    case kTabMedia: PressTab(kEntryMedia); return;
+    case kTabFunction: PressTab(kEntryEditFunction); return;
+    case kClear: Clear(); return;
+    case kKeyboardButton: StartOnScreenKeyboard(); return;
+    case kApply: DoApply(); return;
+    case kClose: OnCommand(ui::kIdCancel); return;
+    case kNewMacro:
+      EndCellEdit();
+      if (m_editor.NewMacro()) {
+        RefreshMacroList();
+        RefreshRows();
+      }
+      return;
+    case kDeleteMacro:
+      EndCellEdit();
+      if (m_editor.DeleteMacro([this](uint16_t macro_id) { return MacroReferenced(macro_id); })) {
+        RefreshMacroList();
+        RefreshRows();
+      }
+      return;
+    case kRecord:
+      if (m_editor.recording()) StopRecording();
+      else StartRecording();
+      return;
+    case kDeleteAction: EndCellEdit(); m_editor.DeleteRow(); RefreshRows(); return;
+    case kClearActions: EndCellEdit(); if (m_editor.ClearRows()) RefreshRows(); return;
+    case kMoveTop: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kTop); RefreshRows(); return;
+    case kMoveUp: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kUp); RefreshRows(); return;
+    case kMoveDown: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kDown); RefreshRows(); return;
+    case kMoveBottom: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kBottom); RefreshRows(); return;
+    default: ui::CBaseDialog::OnCommand(id); return;
+  }
+}
+
+bool Tessaron_DlgComposite::DoApply() {
+  EndCellEdit();
+  StopRecording();
+  // The macro list first: keys whose macro went away are unbound.
+  const profiles::MacroCommitResult commit = profiles::CommitMacroList(m_context.working, m_editor.PrepareCommit());
+  m_editor.MarkCommitted();
+  if (m_hooks.reset_key_button) {
+    for (int index : commit.unbound) m_hooks.reset_key_button(index);
+  }
+  if (!commit.changed.empty() && m_hooks.enable_main_apply) m_hooks.enable_main_apply();
+
+  AssignmentChoice choice;
+  choice.type = m_type;
+  choice.captured_key = m_captured;
+  choice.macro_list_empty = m_editor.count() == 0;
+  if (!choice.macro_list_empty) {
+    const int selected = m_editor.selected() >= 0 ? m_editor.selected() : 0;
+    choice.macro_id = m_editor.record(selected).id;
+  }
+  choice.loop_count = static_cast<uint16_t>(m_cycles->text().toUInt());
+  choice.media_index = static_cast<uint32_t>(std::max(m_media->currentIndex(), 0));
+  choice.function_index = static_cast<uint32_t>(std::max(m_functions->currentIndex(), 0));
+  const NewAssignment assignment = BuildAssignment(m_entry_number, choice);
+
+  bool stored = false;
+  {
+    std::unique_lock lock(m_context.working.lock());
+    const int layer = profiles::CurrentLayer(m_context.commands);
+    if (layer >= 0) {
+      profiles::SetAssignment(m_context.working, layer, m_entry_number, assignment.type, assignment.code,
+                              assignment.value);
+      stored = true;
+    }
+  }
+  if (!stored) {
+    m_context.prompter.Message(m_context.texts.Text("IDS_KEY_APPLY_PROMPT"));
+    return false;
+  }
+  if (m_hooks.refresh_key_button) m_hooks.refresh_key_button(m_entry_number);
+  if (m_hooks.refresh_tooltips) m_hooks.refresh_tooltips();
+  EnableApply(false);
+  m_editor.ClearModified();
+  if (m_hooks.enable_main_apply) m_hooks.enable_main_apply();
+  return true;
+}
+
+void Tessaron_DlgComposite::OnOK() {
+  DoApply();
+  Closing();
+  ui::CBaseDialog::OnOK();
+}
+
+void Tessaron_DlgComposite::OnCancel() {
+  Closing();
+  ui::CBaseDialog::OnCancel();
+}
+
+void Tessaron_DlgComposite::Closing() {
+  if (!m_open) return;
+  m_open = false;
+  m_capture->Remove();
+  StopRecording();
+  EndCellEdit();
+  m_editor.Close();
+  EnableApply(false);
+  --m_open_count;
+  if (m_hooks.closed) m_hooks.closed(m_key_control_id);
+}
+
+void Tessaron_DlgComposite::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    if (!m_editor.recording() && m_hooks.help) m_hooks.help();
+    event->accept();
+    return;
+  }
+  ui::CBaseDialog::keyPressEvent(event);
+}
+
+}  // namespace tessaron::keys

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/clock.h"
+#include "base/prompter.h"
+#include "base/text_source.h"
+#include "keys/widgets/key_capture_filter.h"
+#include "keys/widgets/view_settings.h"
+#include "link/commands.h"
+#include "macros/macro_editor.h"
+#include "profiles/profile_data.h"
+#include "ui/widgets/base_dialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tessaron::keys {
+
+// Control ids of the key assignment dialog.
+namespace composite_id {
+inline constexpr int kTabKey = 1028;
+inline constexpr int kTabMacro = 1029;
+inline constexpr int kTabMedia = 1030;
+inline constexpr int kTabFunction = 1031;
+inline constexpr int kClear = 1032;
+inline constexpr int kPageFrame = 1033;
+inline constexpr int kHeading = 1199;
+inline constexpr int kKeyLabel = 1201;
+inline constexpr int kKeyField = 1127;
+inline constexpr int kMediaLabel = 1202;
+inline constexpr int kMediaList = 1128;
+inline constexpr int kFunctionLabel = 1203;
+inline constexpr int kFunctionList = 1129;
+inline constexpr int kMacroLabel = 1200;
+inline constexpr int kMacroList = 1126;
+inline constexpr int kCyclesLabel = 1130;
+inline constexpr int kCycles = 1125;
+inline constexpr int kActionList = 1019;
+inline constexpr int kNewMacro = 1017;
+inline constexpr int kDeleteMacro = 1018;
+inline constexpr int kRecord = 1020;
+inline constexpr int kDeleteAction = 1021;
+inline constexpr int kClearActions = 1022;
+inline constexpr int kMoveTop = 1023;
+inline constexpr int kMoveUp = 1024;
+inline constexpr int kMoveDown = 1025;
+inline constexpr int kMoveBottom = 1026;
+inline constexpr int kRecordDelay = 1027;
+inline constexpr int kRecordDelayLabel = 1133;
+inline constexpr int kTitle = 1131;
+inline constexpr int kKeyboardButton = 1132;
+inline constexpr int kApply = 1015;
+inline constexpr int kClose = 1147;
+// The opener's control id that puts the dialog in macro-only mode (G9).
+inline constexpr int kMacroOnlyOpener = 1143;
+}  // namespace composite_id
+
+// What the dialog works on.
+struct CompositeContext {
+  profiles::ProfileData& working;
+  link::CommandSet& commands;
+  const TextSource& texts;
+  Prompter& prompter;
+  ViewSettings& settings;
+  Clock& clock;
+};
+
+// What the dialog asks of the main window.
+struct CompositeHooks {
+  std::function<void()> enable_main_apply;
+  // The edited key's button: assigned look and tooltip from the current layer.
+  std::function<void(int entry_number)> refresh_key_button;
+  // Every key and G button's tooltip.
+  std::function<void()> refresh_tooltips;
+  // An entry (over all layers) lost its macro on commit.
+  std::function<void(int table_index)> reset_key_button;
+  std::function<void()> help;
+  // The dialog closed: the clicked key's button gets its normal images back.
+  std::function<void(int key_control_id)> closed;
+  // Starts a program; defaults to a detached process.
+  std::function<bool(const QString& program)> start_program;
+};
+
+// The one dialog in which the user sets what a key does: single key, macro, media or editing
+// function. It edits one entry of the working copy's current layer; the keyboard is written
+// later, by the main window's Apply.
+class Tessaron_DlgComposite final : public ui::CBaseDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kTemplateId = 134;
+
+  Tessaron_DlgComposite(QWidget* owner, std::filesystem::path layout_file, CompositeContext context,
+                        CompositeHooks hooks);
+  ~Tessaron_DlgComposite() override;
+
+  // Set by the opener before showing the dialog. `key_screen_rect`: the clicked button on the
+  // screen (empty: the dialog keeps its place).
+  void SetTarget(int entry_number, int key_control_id, QRect key_screen_rect = {});
+
+  // --- State, for the opener and for tests ---
+  int OpenCount() const { return m_open_count; }
+  int EntryNumber() const { return m_entry_number; }
+  bool MacroOnly() const { return m_macro_only; }
+  uint16_t Type() const { return m_type; }
+  uint16_t CapturedKey() const { return m_captured; }
+  bool ApplyEnabled() const;
+  bool Capturing() const { return m_capture->installed(); }
+  macros::MacroEditor& Editor() { return m_editor; }
+  QTreeWidget* ActionList() const { return m_actions; }
+  // In-place editing of a cell of the selected row: a drop-down for the key (column 0) and the
+  // press/release state (1), a digits-only field for the delay (2).
+  void BeginCellEdit(int row, int column);
+  QWidget* CellEditor() const { return m_cell_editor; }
+  void EndCellEdit();
+  // Names of the on-screen keyboard programs tried, in order.
+  static QStringList OnScreenKeyboards();
+
+ protected:
+  void OnInitDialog() override;
+  void OnCommand(int id) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildControls();
+  void PlaceControls();
+  void ApplyTexts();
+  void SetPageFaces(int page_type);
+  void ShowPage(bool initial);
+  void PressTab(uint16_t type);
+  void Clear();
+  void EnableApply(bool on);
+  bool DoApply();
+  void Closing();
+  bool OnCapturedKey(const CapturedKey& key);
+  bool OnRecordedKey(const CapturedKey& key);
+  void StartRecording();
+  void StopRecording();
+  void RefreshMacroList();
+  void RefreshRows();
+  void RefreshMacroButtons();
+  void SelectMacroForPage();
+  bool MacroReferenced(uint16_t id) const;
+  void StartOnScreenKeyboard();
+  void RememberRecordDelay(bool on);
+  std::string RecordDelayValueName() const;
+
+  CompositeContext m_context;
+  CompositeHooks m_hooks;
+  macros::MacroEditor m_editor;
+  std::unique_ptr<KeyCaptureFilter> m_capture;
+  std::unique_ptr<KeyCaptureFilter> m_recorder;
+
+  int m_entry_number = 0;
+  int m_key_control_id = 0;
+  bool m_macro_only = false;
+  QRect m_key_rect;
+  int m_open_count = 0;
+  bool m_open = false;
+  int m_layer = -1;
+  uint16_t m_type = 0;
+  uint32_t m_value = 0;
+  uint16_t m_captured = 0;
+  bool m_macro_page_loaded = false;
+  bool m_row_just_selected = false;
+
+  QLabel* m_frame = nullptr;
+  QLabel* m_heading = nullptr;
+  QLabel* m_hint = nullptr;
+  QLineEdit* m_key_field = nullptr;
+  QComboBox* m_media = nullptr;
+  QComboBox* m_functions = nullptr;
+  QComboBox* m_macros = nullptr;
+  QLineEdit* m_cycles = nullptr;
+  QTreeWidget* m_actions = nullptr;
+  QCheckBox* m_record_delay = nullptr;
+  QWidget* m_cell_editor = nullptr;
+  int m_cell_row = -1;
+  int m_cell_column = -1;
+};
+
+}  // namespace tessaron::keys

@@ -1,0 +1,415 @@
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "keys/assignment_edit.h"
+#include "keys/english_texts.h"
+#include "keys/key_tables.h"
+#include "keys/widgets/composite_dialog.h"
+#include "keys/widgets/keyboard_view.h"
+#include "link/link.h"
+#include "profiles/assignments.h"
+#include "support/fake_transports.h"
+#include "support/scripted_prompter.h"
+#include "vkbd/model/device_model.h"
+
+namespace tessaron::keys {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "key_widgets_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Evdev positions of the keys the tests press.
+constexpr uint16_t kEvA = 30, kEvB = 48, kEvC = 46, kEvPrint = 99, kEvLeftWin = 125, kEvVolumeUp = 115;
+constexpr int kA = 0x1E;
+constexpr int kButtonA = 1058, kButtonPrint = 1091, kButtonG1 = 1000;
+
+// Counts the key presses that reach a widget after the application's filters.
+class KeySpy : public QObject {
+ public:
+  int presses = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++presses;
+    return false;
+  }
+};
+
+class KeyWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    char pattern[] = "/tmp/key-widgets-XXXXXX";
+    dir = ::mkdtemp(pattern);
+    QImage back(420, 260, QImage::Format_RGB32);
+    back.fill(qRgb(30, 34, 40));
+    back.save(QString::fromStdString((dir / "back.png").string()));
+    std::ofstream(dir / "Main.ini") << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
+                                       "KEY_01E=10,10,30,30\nKEY_0B7=50,10,30,30\nFUNC_G1=90,10,30,30\n"
+                                       "FUNC_SWITCH=130,10,200,30\nFUNC_D1=10,60,30,30\nKEY_03B=50,60,30,30\n";
+    std::ofstream(dir / "Composite.ini") << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
+                                            "FUNC_KEY_INPUT=20,60,200,28\nFUNC_MACRO_LIST2=20,100,300,140\n";
+    texts.Set("IDS_KEY_PROMPT_SET", " -> ");
+    texts.Set("IDS_KEY_PROMPT_MEDIA", "Media (");
+    texts.Set("IDS_KEY_PROMPT_SINGLE", "Key (");
+    texts.Set("IDS_KEY_APPLY_PROMPT", "No profile.");
+    texts.Set("IDS_MAIN_PROMPT_DEFAULT", "Reset?");
+    texts.Set("IDS_MACRO_ACTION_ERR_DELAY_MAX", "At most %d ms.");
+    texts.Set("IDS_MACRO_ACTION_RECORD_DELAY", "RecordDelay");
+    texts.Set("IDS_KEY_MACRO_DELETE_CONFIRM_OF_KEYS", "In use. Delete?");
+
+    window = std::make_unique<ui::CBaseDialog>(102, nullptr, dir / "Main.ini");
+    window->Initialise();
+    KeyboardViewHooks hooks;
+    hooks.enable_apply = [this] { ++main_apply_enabled; };
+    hooks.run_apply = [this] { ++applies; };
+    hooks.per_key_colour_on = [this] { return per_key_colour; };
+    hooks.lighting_click = [this](int id) { lighting_clicks.push_back(id); };
+    hooks.help = [this] { ++help_calls; };
+    view = std::make_unique<KeyboardView>(
+        KeyboardViewContext{*window, working, commands, link_state, texts, prompter, settings, clock,
+                            dir / "Composite.ini"},
+        hooks);
+    view->Build();
+    view->SetDialogRunner([this](Tessaron_DlgComposite& dialog) {
+      dialog.show();
+      opened_entries.push_back(dialog.EntryNumber());
+      if (script) script(dialog);
+      if (dialog.isVisible()) dialog.SendCommand(ui::kIdCancel);
+    });
+  }
+  void TearDown() override {
+    view.reset();
+    window.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  void Key(QWidget& target, uint16_t evdev, bool release, bool repeat = false) {
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                    evdev + 8u, 0, 0, QString(), repeat);
+    QApplication::sendEvent(&target, &event);
+  }
+  int Layer() const { return model.memories().device_block[10]; }
+  KeyEntry Entry(int entry_number) const { return profiles::GetEntry(working, Layer(), entry_number); }
+  void SetBankB() { link_state.bank_report[1] = link::LinkState::kBankStart | link::LinkState::kBankBit; }
+  static macros::MacroRecord Macro(uint16_t id, std::u16string_view name) {
+    macros::MacroRecord record;
+    std::memset(&record, 0, sizeof record);
+    macros::SetName(record, name);
+    record.id = id;
+    record.cycles = 1;
+    return record;
+  }
+
+  std::filesystem::path dir;
+  vkbd::DeviceModel model{vkbd::Memories::Factory()};
+  tessaron::testing::LoopbackTransport loopback{model};
+  ManualClock clock;
+  link::Link link{loopback, clock};
+  link::CommandSet commands{link};
+  profiles::ProfileData working;
+  link::LinkState link_state;
+  tessaron::testing::ScriptedPrompter prompter;
+  EnglishTextSource texts;
+  MemoryViewSettings settings;
+  std::unique_ptr<ui::CBaseDialog> window;
+  std::unique_ptr<KeyboardView> view;
+  std::function<void(Tessaron_DlgComposite&)> script;
+  std::vector<int> opened_entries;
+  int main_apply_enabled = 0;
+  int applies = 0;
+  int help_calls = 0;
+  bool per_key_colour = false;
+  std::vector<int> lighting_clicks;
+};
+
+TEST_F(KeyWidgets, SingleKeyCaptureAndApply) {
+  struct Case {
+    const char* what;
+    KeyEntry before;
+    std::function<void(KeyWidgets&, Tessaron_DlgComposite&)> act;
+    uint16_t type;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"type 0, nothing captured", {}, [](KeyWidgets&, Tessaron_DlgComposite&) {}, 0, 0},
+      {"the key itself", {},
+       [](KeyWidgets& t, Tessaron_DlgComposite& d) { t.Key(d, kEvA, false); }, 0, 0x01E},
+      {"another key, held down",
+       {},
+       [](KeyWidgets& t, Tessaron_DlgComposite& d) {
+         t.Key(d, kEvB, false);
+         t.Key(d, kEvC, false, true);  // an auto-repeat and a release change nothing
+         t.Key(d, kEvC, true);
+       },
+       2, 0x030},
+      {"Print Screen from its release", {},
+       [](KeyWidgets& t, Tessaron_DlgComposite& d) { t.Key(d, kEvPrint, true); }, 2, 0x137},
+      {"Clear on a macro key", {.type = 4, .code = 1, .value = 1},
+       [](KeyWidgets&, Tessaron_DlgComposite& d) { d.SendCommand(composite_id::kClear); }, 0, 0},
+  };
+  working.macros() = {Macro(1, u"m")};
+  for (const Case& c : cases) {
+    profiles::SetAssignment(working, Layer(), kA, c.before.type, c.before.code, c.before.value);
+    script = [&](Tessaron_DlgComposite& d) {
+      EXPECT_EQ(d.Capturing(), c.before.type == 0) << c.what;
+      EXPECT_FALSE(d.ApplyEnabled()) << c.what;
+      c.act(*this, d);
+      d.SendCommand(ui::kIdOk);
+      EXPECT_FALSE(d.isVisible()) << c.what;
+      EXPECT_FALSE(d.Capturing()) << c.what;
+    };
+    view->ClickKeyButton(kButtonA);
+    EXPECT_EQ(Entry(kA).type, c.type) << c.what;
+    if (c.type != 0) EXPECT_EQ(Entry(kA).value, c.value) << c.what;
+  }
+  EXPECT_EQ(view->Dialog().OpenCount(), 0);
+}
+
+TEST_F(KeyWidgets, WinIsCapturedAndMediaKeysPassOn) {
+  script = [&](Tessaron_DlgComposite& d) {
+    KeySpy spy;
+    d.installEventFilter(&spy);
+    Key(d, kEvVolumeUp, false);
+    EXPECT_EQ(spy.presses, 1);  // the system gets it
+    EXPECT_EQ(d.CapturedKey(), 0);
+    Key(d, kEvLeftWin, false);
+    EXPECT_EQ(spy.presses, 1);  // swallowed
+    EXPECT_EQ(d.CapturedKey(), 0x15B);
+    EXPECT_TRUE(d.ApplyEnabled());
+    d.removeEventFilter(&spy);
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonA);
+  EXPECT_EQ(Entry(kA).type, kEntrySingleKey);
+  EXPECT_EQ(Entry(kA).value, 0x15Bu);
+}
+
+TEST_F(KeyWidgets, ClicksOpenTheEntryOfTheKeyAndBank) {
+  view->ClickKeyButton(kButtonPrint);
+  view->ClickKeyButton(kButtonG1);
+  SetBankB();
+  view->ClickKeyButton(kButtonG1);
+  view->ClickKeyButton(kFnButtonId);  // no entry
+  view->ClickKeyButton(kDButtonIds[0]);
+  EXPECT_EQ(opened_entries, (std::vector<int>{0xB7, 256, 265}));
+
+  per_key_colour = true;
+  view->ClickKeyButton(kButtonA);
+  view->ClickKeyButton(kFnButtonId);
+  EXPECT_EQ(lighting_clicks, (std::vector<int>{kButtonA, kFnButtonId}));
+  EXPECT_EQ(opened_entries.size(), 3u);
+}
+
+TEST_F(KeyWidgets, GKeysKeepTheirCodeOrTakeTheLoopCount) {
+  working.macros() = {Macro(3, u"first"), Macro(5, u"five")};
+  SetBankB();
+  profiles::SetAssignment(working, Layer(), 265, kEntryMacro, 1, 5);
+  script = [&](Tessaron_DlgComposite& d) {
+    EXPECT_EQ(d.Type(), kEntryMacro);
+    EXPECT_EQ(d.Editor().selected(), 1);  // the entry's macro
+    auto* cycles = d.ControlAs<QLineEdit>(composite_id::kCycles);
+    cycles->setText(QString());
+    QTest::keyClicks(cycles, "300");
+    EXPECT_EQ(cycles->text(), "255");
+    cycles->selectAll();
+    QTest::keyClicks(cycles, "3");
+    EXPECT_EQ(cycles->text(), "3");
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonG1);
+  EXPECT_EQ(Entry(265), (KeyEntry{.type = 4, .code = 3, .value = 5}));
+  EXPECT_EQ(working.macros()[1].cycles, 3);
+
+  script = [&](Tessaron_DlgComposite& d) {
+    d.SendCommand(composite_id::kTabKey);
+    Key(d, kEvB, false);
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonG1);
+  EXPECT_EQ(Entry(265), (KeyEntry{.type = 2, .code = 0x1301, .value = 0x030}));
+}
+
+TEST_F(KeyWidgets, MacroButtonOpensOnlyTheMacroPageForG9) {
+  script = [&](Tessaron_DlgComposite& d) {
+    EXPECT_TRUE(d.MacroOnly());
+    EXPECT_EQ(d.Type(), kEntryMacro);
+    EXPECT_FALSE(d.Capturing());
+    for (int id : {composite_id::kTabKey, composite_id::kTabMedia, composite_id::kTabFunction, composite_id::kClear}) {
+      EXPECT_FALSE(d.Control(id)->isEnabled()) << id;
+    }
+    d.SendCommand(composite_id::kNewMacro);
+    d.SendCommand(ui::kIdOk);
+  };
+  EXPECT_TRUE(view->OnCommand(view_id::kMacroButton));
+  EXPECT_EQ(opened_entries, std::vector<int>{264});
+  EXPECT_EQ(Entry(264), (KeyEntry{.type = 4, .code = 1, .value = 1}));
+  ASSERT_EQ(working.macros().size(), 1u);
+  EXPECT_EQ(working.macros()[0].new_macro, 0);
+}
+
+TEST_F(KeyWidgets, ApplyWithoutAnAnsweringKeyboardStoresNothing) {
+  script = [&](Tessaron_DlgComposite& d) {
+    Key(d, kEvB, false);
+    model.SetPlugged(false);
+    d.SendCommand(composite_id::kApply);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{"No profile."});
+    d.SendCommand(ui::kIdOk);  // OK still closes
+    EXPECT_FALSE(d.isVisible());
+  };
+  view->ClickKeyButton(kButtonA);
+  model.SetPlugged(true);
+  EXPECT_EQ(Entry(kA).type, kEntryDefault);
+}
+
+TEST_F(KeyWidgets, DialogSwallowsEnterAndEscapeAndRunsHelpOnF1) {
+  script = [&](Tessaron_DlgComposite& d) {
+    d.SendCommand(composite_id::kTabMedia);  // no capture on this page
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&d, &escape);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&d, &enter);
+    EXPECT_TRUE(d.isVisible());
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(&d, &f1);
+    EXPECT_EQ(help_calls, 1);
+    d.SendCommand(composite_id::kClose);
+    EXPECT_FALSE(d.isVisible());
+  };
+  view->ClickKeyButton(kButtonA);
+}
+
+TEST_F(KeyWidgets, RecordingInTheDialogFollowsTheWorkedExample) {
+  working.macros() = {Macro(1, u"m")};
+  settings.values["RecordDelay"] = "1";
+  script = [&](Tessaron_DlgComposite& d) {
+    d.SendCommand(composite_id::kTabMacro);
+    d.SendCommand(composite_id::kRecord);
+    EXPECT_TRUE(d.Editor().recording());
+    clock.SleepFor(Millis(300));
+    Key(d, kEvA, false);
+    Key(d, kEvA, false, true);
+    clock.SleepFor(Millis(120));
+    Key(d, kEvA, true);
+    d.SendCommand(composite_id::kRecord);
+    QTreeWidget* list = d.ActionList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "A");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QString::fromUtf8("\u2193"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "120");
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("  \u2191"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "0");
+
+    d.BeginCellEdit(1, 2);
+    auto* cell = qobject_cast<QLineEdit*>(d.CellEditor());
+    ASSERT_NE(cell, nullptr);
+    cell->setText("40001");
+    d.EndCellEdit();
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{"At most 40000 ms."});
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "40000");
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonA);
+  ASSERT_EQ(working.macros().size(), 1u);
+  const macros::MacroRecord& m = working.macros()[0];
+  ASSERT_EQ(m.action_count, 2);
+  EXPECT_EQ(m.actions[0].delay_ms, 120u);
+  EXPECT_EQ(m.actions[1].delay_ms, 40000u);
+  EXPECT_EQ(m.actions[1].state, macros::kRelease);
+  EXPECT_EQ(Entry(kA), (KeyEntry{.type = 4, .code = 1, .value = 1}));
+}
+
+TEST_F(KeyWidgets, DeletingAMacroUsedInAnyLayerAsks) {
+  working.macros() = {Macro(1, u"m")};
+  profiles::SetAssignment(working, 2, 0x30, kEntryMacro, 1, 1);
+  prompter.yes_no = {false};
+  script = [&](Tessaron_DlgComposite& d) {
+    d.SendCommand(composite_id::kTabMacro);
+    d.SendCommand(composite_id::kDeleteMacro);
+    EXPECT_EQ(prompter.questions, std::vector<std::string>{"In use. Delete?"});
+    EXPECT_EQ(d.Editor().count(), 1);
+  };
+  view->ClickKeyButton(kButtonA);
+}
+
+TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {
+  auto* g1 = window->Button(kButtonG1);
+  auto* a = window->Button(kButtonA);
+  EXPECT_EQ(window->Button(view_id::kSwitchMode)->text(), kSwitchToColourKeys);
+  view->ToggleColourKeysMode();
+  EXPECT_EQ(window->Button(view_id::kSwitchMode)->text(), kSwitchToFunctionKeys);
+  EXPECT_TRUE(a->MarkMode());
+  view->ClickKeyButton(kButtonA);
+  EXPECT_EQ(Entry(0).marked, 1u);  // entry 0 = position 0, not A's key index
+  EXPECT_EQ(Entry(kA).marked, 0u);
+  EXPECT_EQ(a->MarkChoice(), 1);
+  EXPECT_EQ(main_apply_enabled, 1);
+  view->RefreshKeyButtons();
+  EXPECT_EQ(g1->MarkChoice(), 1);  // G1 of bank A shows the same flag
+  EXPECT_TRUE(opened_entries.empty());
+  view->ToggleColourKeysMode();
+  EXPECT_FALSE(a->MarkMode());
+}
+
+TEST_F(KeyWidgets, TooltipsSayWhatKeysDoAndResetClearsThem) {
+  const int layer = Layer();
+  profiles::SetAssignment(working, layer, kA, kEntryMedia, 0, 7);
+  profiles::SetAssignment(working, layer, 0x3B, kEntrySingleKey, 0, 0x30);
+  profiles::SetAssignment(working, layer, 256, kEntryMedia, 0x0301, 1);
+  view->RefreshKeyButtons();
+  EXPECT_EQ(window->Button(kButtonA)->TooltipText(), "A -> Media (Mute)");
+  EXPECT_TRUE(window->Button(kButtonA)->IsSelected());
+  EXPECT_EQ(window->Button(1010)->TooltipText(), "F1 -> Key (B)");
+  EXPECT_EQ(window->Button(kButtonG1)->TooltipText(), "Y1 -> Media (Play/Pause)");
+
+  prompter.yes_no = {false};
+  view->ResetAllKeys();
+  EXPECT_EQ(Entry(kA).type, kEntryMedia);
+  EXPECT_EQ(applies, 0);
+
+  prompter.yes_no = {true};
+  view->ResetAllKeys();
+  EXPECT_EQ(applies, 1);
+  for (const KeyButton& key : KeyButtons()) {
+    EXPECT_EQ(window->Button(key.control_id)->TooltipText().toStdString(), KeyName(key.key_code, texts)) << key.name;
+    EXPECT_FALSE(window->Button(key.control_id)->IsSelected()) << key.name;
+  }
+  EXPECT_EQ(window->Button(kButtonG1)->TooltipText(), "Y1");
+  EXPECT_EQ(Entry(256), (KeyEntry{.code = 0x0301}));
+}
+
+TEST_F(KeyWidgets, KeyboardPagesAndBanks) {
+  EXPECT_TRUE(window->Control(1010)->isEnabled());
+  EXPECT_FALSE(window->Control(kDButtonIds[0])->isEnabled());
+  view->OnCommand(view_id::kPageRight);
+  EXPECT_EQ(settings.values["Flip"], "1");
+  EXPECT_FALSE(window->Control(1010)->isEnabled());
+  EXPECT_TRUE(window->Control(kDButtonIds[0])->isEnabled());
+  view->OnCommand(view_id::kPageLeft);
+  EXPECT_EQ(settings.values["Flip"], "0");
+  EXPECT_TRUE(window->Control(1010)->isEnabled());
+
+  EXPECT_EQ(window->Button(kButtonG1)->text(), "A1");
+  SetBankB();
+  view->OnBankChanged();
+  EXPECT_EQ(window->Button(kButtonG1)->text(), "B1");
+  EXPECT_EQ(window->Button(1140)->text(), "");
+  EXPECT_FALSE(window->Button(1140)->isEnabled());  // G6..G9 start disabled
+}
+
+}  // namespace
+}  // namespace tessaron::keys
