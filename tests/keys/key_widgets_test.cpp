@@ -18,6 +18,7 @@
 #include "keys/widgets/keyboard_view.h"
 #include "link/link.h"
 #include "profiles/assignments.h"
+#include "profiles/keyboard_ops.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 #include "vkbd/model/device_model.h"
@@ -49,7 +50,7 @@ class KeySpy : public QObject {
 };
 
 class KeyWidgets : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     App();
     char pattern[] = "/tmp/key-widgets-XXXXXX";
@@ -80,7 +81,7 @@ class KeyWidgets : public ::testing::Test {
     hooks.lighting_click = [this](int id) { lighting_clicks.push_back(id); };
     hooks.help = [this] { ++help_calls; };
     view = std::make_unique<KeyboardView>(
-        KeyboardViewContext{*window, working, commands, link_state, texts, prompter, settings, clock,
+        KeyboardViewContext{*window, working, [this] { return profiles::CurrentLayer(commands); }, link_state, texts, prompter, settings, clock,
                             dir / "Composite.ini"},
         hooks);
     view->Build();
@@ -174,7 +175,9 @@ TEST_F(KeyWidgets, SingleKeyCaptureAndApply) {
     };
     view->ClickKeyButton(kButtonA);
     EXPECT_EQ(Entry(kA).type, c.type) << c.what;
-    if (c.type != 0) EXPECT_EQ(Entry(kA).value, c.value) << c.what;
+    if (c.type != 0) {
+      EXPECT_EQ(Entry(kA).value, c.value) << c.what;
+    }
   }
   EXPECT_EQ(view->Dialog().OpenCount(), 0);
 }
@@ -185,10 +188,10 @@ TEST_F(KeyWidgets, WinIsCapturedAndMediaKeysPassOn) {
     d.installEventFilter(&spy);
     Key(d, kEvVolumeUp, false);
     EXPECT_EQ(spy.presses, 1);  // the system gets it
-    EXPECT_EQ(d.CapturedKey(), 0);
+    EXPECT_EQ(d.Captured(), 0);
     Key(d, kEvLeftWin, false);
     EXPECT_EQ(spy.presses, 1);  // swallowed
-    EXPECT_EQ(d.CapturedKey(), 0x15B);
+    EXPECT_EQ(d.Captured(), 0x15B);
     EXPECT_TRUE(d.ApplyEnabled());
     d.removeEventFilter(&spy);
     d.SendCommand(ui::kIdOk);

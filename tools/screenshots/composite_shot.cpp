@@ -19,6 +19,7 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "profiles/assignments.h"
+#include "profiles/keyboard_ops.h"
 #include "profiles/profile_data.h"
 #include "ui/ini_file.h"
 #include "ui/language.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
 
   keys::Tessaron_DlgComposite dialog(
       nullptr, program_dir / "Skins" / "Composite.ini",
-      keys::CompositeContext{working, commands, language, prompter, settings, clock}, keys::CompositeHooks{});
+      keys::CompositeContext{working, [&] { return profiles::CurrentLayer(commands); }, language, prompter, settings, clock}, keys::CompositeHooks{});
   dialog.SetTarget(0x3B, 1010);
   dialog.move(40, 40);
   dialog.show();

@@ -18,9 +18,9 @@
 #include <span>
 
 #include "keys/assignment_edit.h"
+#include "keys/key_capture.h"
 #include "keys/key_tables.h"
 #include "profiles/assignments.h"
-#include "profiles/keyboard_ops.h"
 
 namespace tessaron::keys {
 
@@ -351,7 +351,7 @@ void Tessaron_DlgComposite::OnInitDialog() {
   m_value = 0;
   {
     std::lock_guard lock(m_context.working.lock());
-    m_layer = profiles::CurrentLayer(m_context.commands);
+    m_layer = m_context.current_layer();
     // Without a layer there is no entry to read: the dialog starts as for a default key.
     if (m_layer >= 0) {
       const KeyEntry entry = profiles::GetEntry(m_context.working, m_layer, m_entry_number);
@@ -720,7 +720,7 @@ bool Tessaron_DlgComposite::DoApply() {
   bool stored = false;
   {
     std::unique_lock lock(m_context.working.lock());
-    const int layer = profiles::CurrentLayer(m_context.commands);
+    const int layer = m_context.current_layer();
     if (layer >= 0) {
       profiles::SetAssignment(m_context.working, layer, m_entry_number, assignment.type, assignment.code,
                               assignment.value);

@@ -15,7 +15,6 @@
 #include "base/text_source.h"
 #include "keys/widgets/key_capture_filter.h"
 #include "keys/widgets/view_settings.h"
-#include "link/commands.h"
 #include "macros/macro_editor.h"
 #include "profiles/profile_data.h"
 #include "ui/widgets/base_dialog.h"
@@ -71,7 +70,9 @@ inline constexpr int kMacroOnlyOpener = 1143;
 // What the dialog works on.
 struct CompositeContext {
   profiles::ProfileData& working;
-  link::CommandSet& commands;
+  // The layer of the keyboard's active profile (0..3), asked of the keyboard; -1 without an
+  // answer. Called with the working copy's lock held.
+  std::function<int()> current_layer;
   const TextSource& texts;
   Prompter& prompter;
   ViewSettings& settings;
@@ -115,7 +116,7 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   int EntryNumber() const { return m_entry_number; }
   bool MacroOnly() const { return m_macro_only; }
   uint16_t Type() const { return m_type; }
-  uint16_t CapturedKey() const { return m_captured; }
+  uint16_t Captured() const { return m_captured; }
   bool ApplyEnabled() const;
   bool Capturing() const { return m_capture->installed(); }
   macros::MacroEditor& Editor() { return m_editor; }

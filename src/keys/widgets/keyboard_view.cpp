@@ -6,7 +6,6 @@
 #include "keys/assignment_edit.h"
 #include "keys/key_tables.h"
 #include "profiles/assignments.h"
-#include "profiles/keyboard_ops.h"
 
 namespace tessaron::keys {
 
@@ -46,7 +45,7 @@ Tessaron_DlgComposite& KeyboardView::Dialog() {
     };
     m_dialog = new Tessaron_DlgComposite(
         &m_context.window, m_context.composite_layout,
-        CompositeContext{m_context.working, m_context.commands, m_context.texts, m_context.prompter,
+        CompositeContext{m_context.working, m_context.current_layer, m_context.texts, m_context.prompter,
                          m_context.settings, m_context.clock},
         std::move(hooks));
   }
@@ -189,7 +188,7 @@ void KeyboardView::KeyTooltip(ui::CPngButton& button, const std::string& head, c
 
 void KeyboardView::RefreshKeyTooltips() {
   std::lock_guard lock(m_context.working.lock());
-  const int layer = profiles::CurrentLayer(m_context.commands);
+  const int layer = m_context.current_layer();
   if (layer < 0) return;
   const bool bank_b = m_context.link_state.BankB();
   for (int g = 0; g < kGButtonCount; ++g) {
@@ -230,7 +229,7 @@ void KeyboardView::ResetAllKeys() {
   bool reset = false;
   {
     std::lock_guard lock(m_context.working.lock());
-    const int layer = profiles::CurrentLayer(m_context.commands);
+    const int layer = m_context.current_layer();
     if (layer >= 0) {
       const bool bank_b = m_context.link_state.BankB();
       auto clear = [&](int entry_number) {
@@ -260,7 +259,7 @@ void KeyboardView::ResetAllKeys() {
 // --- Colour-keys mode ---
 
 int KeyboardView::MarkLayer() {
-  const int layer = profiles::CurrentLayer(m_context.commands);
+  const int layer = m_context.current_layer();
   return layer > 2 ? 0 : layer;
 }
 
@@ -324,7 +323,7 @@ void KeyboardView::OnBankChanged() {
   const bool bank_b = m_context.link_state.BankB();
   {
     std::lock_guard lock(m_context.working.lock());
-    SetBankLooks(profiles::CurrentLayer(m_context.commands), bank_b);
+    SetBankLooks(m_context.current_layer(), bank_b);
   }
   if (ui::CPngButton* indicator = m_context.window.Button(kBankIndicator)) {
     ui::ButtonFaces faces = indicator->Faces();

@@ -13,7 +13,6 @@
 #include "keys/key_buttons.h"
 #include "keys/widgets/composite_dialog.h"
 #include "keys/widgets/view_settings.h"
-#include "link/commands.h"
 #include "link/link_state.h"
 #include "profiles/profile_data.h"
 #include "ui/widgets/base_dialog.h"
@@ -39,7 +38,8 @@ inline constexpr char kSwitchToFunctionKeys[] = "Switch to the function keys mod
 struct KeyboardViewContext {
   ui::CBaseDialog& window;
   profiles::ProfileData& working;
-  link::CommandSet& commands;
+  // The layer of the keyboard's active profile (0..3); -1 without an answer.
+  std::function<int()> current_layer;
   link::LinkState& link_state;
   const TextSource& texts;
   Prompter& prompter;
