@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   FixedLanguage system;
   ui::Language language(program_dir, key, system);
   keys::MemoryViewSettings settings;
-  settings.values[language.Text("IDS_MACRO_ACTION_RECORD_DELAY")] = "1";
+  settings.values[language.Text("IDS_MACRO_ACTION_RECORD_DELAY")] = std::string(1, '1');  // a move: GCC 12 misreads a literal assignment
 
   macros::MacroRecord record{};
   macros::SetName(record, u"Quick reload");

@@ -14,7 +14,10 @@
 #include "app/paths.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/single_instance.h"
+#include "keys/widgets/keyboard_view.h"
+#include "keys/widgets/view_settings.h"
 #include "link/hidserv_transport.h"
+#include "profiles/keyboard_ops.h"
 #include "profiles/widgets/profile_settings.h"
 #include "profiles/widgets/profiles_part.h"
 #include "ui/widgets/qt_language.h"
@@ -146,10 +149,30 @@ int CTessaronApp::Run(int argc, char** argv) {
   };
   environment.release_instance = [&instance] { instance.Release(); };
 
-  // Outlives the window, whose parts store the profile list in it.
+  // Outlive the window, whose parts store their settings in them.
   profiles::QtProfileSettings profile_settings;
+  keys::QtViewSettings view_settings;
   CTessaronDlg window(std::move(environment));
   AddProfileParts(window, paths, documents, profile_settings);
+  // keyboard view
+  {
+    keys::KeyboardViewHooks hooks;
+    hooks.enable_apply = [&window] { window.SetApplyEnabled(true); };
+    hooks.run_apply = [&window] { window.Apply(); };
+    hooks.help = [&window] {
+      if (window.environment().help) window.environment().help();
+    };
+    hooks.colour_keys_mode_changed = [&window](bool on) { window.state().key_view_mode.store(on ? 1 : 0); };
+    window.AddPart(std::make_unique<keys::KeyboardView>(
+        keys::KeyboardViewContext{
+            window, window.state().working,
+            [&window] {
+              return window.session() != nullptr ? profiles::CurrentLayer(window.session()->commands()) : -1;
+            },
+            window.state().link, language, window.prompter(), view_settings, SystemClock::Instance(),
+            paths.skin_dir / "Composite.ini"},
+        std::move(hooks)));
+  }
   QObject::connect(&instance, &SingleInstance::requestReceived, &window,
                    [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
   window.Initialise();

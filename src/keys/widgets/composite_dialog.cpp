@@ -150,11 +150,15 @@ void Tessaron_DlgComposite::BuildControls() {
   QFont label_font(QStringLiteral("Tahoma"));
   label_font.setPointSizeF(10.8);
   m_heading->setFont(label_font);
+  QFont small_font = font();
+  small_font.setPointSizeF(8.5);
   for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel, kMacroLabel, kCyclesLabel, kRecordDelayLabel}) {
     auto* label = new QLabel(this);
-    if (id != kCyclesLabel && id != kRecordDelayLabel) label->setFont(label_font);
+    label->setFont(id == kCyclesLabel || id == kRecordDelayLabel ? small_font : label_font);
     RegisterControl(id, label);
   }
+  // The skin gives the macro combo box no label of its own.
+  Control(kMacroLabel)->hide();
   m_hint = new QLabel(this);
   m_hint->setWordWrap(true);
   m_hint->setObjectName(QStringLiteral("capture_hint"));
@@ -256,9 +260,6 @@ void Tessaron_DlgComposite::PlaceControls() {
   for (const Placement& p : kPlainControls) {
     PlaceControl(p.id, p.key, ui::DisableRule::kNeverDisable);
   }
-  // The field under the key name tells what cannot be captured here.
-  const QRect field = m_key_field->geometry();
-  m_hint->setGeometry(field.x(), field.bottom() + 10, field.width() + 100, 54);
 }
 
 void Tessaron_DlgComposite::SetPageFaces(int page) {
@@ -268,6 +269,14 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
       Faces(set + "_normal.jpg", set + "_over.jpg", set + "_down.jpg",
             has_disabled ? set + "_disable.jpg" : set + "_normal.jpg", set + "_down.jpg");
   for (const Placement& p : kImageButtons) PlaceImageButton(p.id, p.key, faces);
+  // Under the key field and its buttons: what cannot be captured here.
+  const QRect field = m_key_field->geometry();
+  int below = field.y() + field.height();
+  for (int id : {kKeyboardButton, kClear}) {
+    const QRect r = Control(id)->geometry();
+    if (r.x() < field.x() + field.width() && r.y() >= field.y()) below = std::max(below, r.y() + r.height());
+  }
+  m_hint->setGeometry(field.x(), below + 12, std::max(field.width(), 380), 54);
   // The frame shows the page's own picture at its rectangle.
   const QRect frame = m_frame->geometry();
   m_frame->setPixmap(faces.normal.copy(frame));
