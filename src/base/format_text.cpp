@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kMaxField = 1000;  // larger widths and precisions are not taken as conversions
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alternate = false, zero = false;
   int width = 0;
   int precision = -1;  // -1: none
@@ -19,21 +19,21 @@ struct Spec {
 
 // Parses "%...c" at format[0] == '%'. Returns the length of the sequence, or 0 when it is not a
 // conversion this formatter may fill (the caller then copies it literally).
-size_t ParseSpec(std::string_view format, Spec* spec) {
+size_t ParseConversion(std::string_view format, Conversion* conversion) {
   size_t i = 1;
   auto at = [&](size_t k) { return k < format.size() ? format[k] : '\0'; };
   for (;; ++i) {
     const char c = at(i);
     if (c == '-')
-      spec->left = true;
+      conversion->left = true;
     else if (c == '+')
-      spec->plus = true;
+      conversion->plus = true;
     else if (c == ' ')
-      spec->space = true;
+      conversion->space = true;
     else if (c == '#')
-      spec->alternate = true;
+      conversion->alternate = true;
     else if (c == '0')
-      spec->zero = true;
+      conversion->zero = true;
     else
       break;
   }
@@ -47,27 +47,27 @@ size_t ParseSpec(std::string_view format, Spec* spec) {
     *out = static_cast<int>(value);
     return true;
   };
-  if (!number(&spec->width)) return 0;
+  if (!number(&conversion->width)) return 0;
   if (at(i) == '.') {
     ++i;
-    if (!number(&spec->precision)) return 0;
+    if (!number(&conversion->precision)) return 0;
   }
   // Length modifiers.
   if (at(i) == 'h') {
-    spec->bits = 16;
+    conversion->bits = 16;
     if (at(++i) == 'h') {
-      spec->bits = 8;
+      conversion->bits = 8;
       ++i;
     }
   } else if (at(i) == 'l') {
-    spec->bits = 64;
+    conversion->bits = 64;
     if (at(++i) == 'l') ++i;
   } else if (at(i) == 'j' || at(i) == 'z' || at(i) == 't' || at(i) == 'L') {
-    spec->bits = 64;
+    conversion->bits = 64;
     ++i;
   }
-  spec->conversion = at(i);
-  switch (spec->conversion) {
+  conversion->conversion = at(i);
+  switch (conversion->conversion) {
     case 'd':
     case 'i':
     case 'u':
@@ -98,75 +98,75 @@ std::string_view Utf8Prefix(std::string_view text, size_t max_chars) {
   return text;
 }
 
-void Pad(std::string* out, std::string_view body, size_t body_chars, const Spec& spec) {
-  const size_t width = static_cast<size_t>(spec.width);
+void Pad(std::string* out, std::string_view body, size_t body_chars, const Conversion& conversion) {
+  const size_t width = static_cast<size_t>(conversion.width);
   const size_t fill = width > body_chars ? width - body_chars : 0;
-  if (!spec.left) out->append(fill, ' ');
+  if (!conversion.left) out->append(fill, ' ');
   out->append(body);
-  if (spec.left) out->append(fill, ' ');
+  if (conversion.left) out->append(fill, ' ');
 }
 
-void RenderText(std::string* out, std::string_view text, const Spec& spec) {
-  if (spec.precision >= 0) text = Utf8Prefix(text, static_cast<size_t>(spec.precision));
-  Pad(out, text, Utf8Length(text), spec);
+void RenderText(std::string* out, std::string_view text, const Conversion& conversion) {
+  if (conversion.precision >= 0) text = Utf8Prefix(text, static_cast<size_t>(conversion.precision));
+  Pad(out, text, Utf8Length(text), conversion);
 }
 
-void RenderInteger(std::string* out, long long value, const Spec& spec) {
-  const bool is_signed = spec.conversion == 'd' || spec.conversion == 'i';
+void RenderInteger(std::string* out, long long value, const Conversion& conversion) {
+  const bool is_signed = conversion.conversion == 'd' || conversion.conversion == 'i';
   // Reduce the value to the size the length modifier names, as printf would see it.
   unsigned long long magnitude = 0;
   bool negative = false;
   if (is_signed) {
     long long v = value;
-    if (spec.bits == 8)
+    if (conversion.bits == 8)
       v = static_cast<int8_t>(value);
-    else if (spec.bits == 16)
+    else if (conversion.bits == 16)
       v = static_cast<int16_t>(value);
-    else if (spec.bits == 32)
+    else if (conversion.bits == 32)
       v = static_cast<int32_t>(value);
     negative = v < 0;
     magnitude =
         negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   } else {
     magnitude = static_cast<unsigned long long>(value);
-    if (spec.bits == 8)
+    if (conversion.bits == 8)
       magnitude = static_cast<uint8_t>(magnitude);
-    else if (spec.bits == 16)
+    else if (conversion.bits == 16)
       magnitude = static_cast<uint16_t>(magnitude);
-    else if (spec.bits == 32)
+    else if (conversion.bits == 32)
       magnitude = static_cast<uint32_t>(magnitude);
   }
-  const int base = spec.conversion == 'o'                               ? 8
-                   : (spec.conversion == 'x' || spec.conversion == 'X') ? 16
+  const int base = conversion.conversion == 'o'                               ? 8
+                   : (conversion.conversion == 'x' || conversion.conversion == 'X') ? 16
                                                                         : 10;
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
   std::string digits(buffer, result.ptr);
-  if (spec.conversion == 'X') {
+  if (conversion.conversion == 'X') {
     for (char& c : digits) {
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     }
   }
-  if (spec.precision == 0 && magnitude == 0) digits.clear();
-  if (spec.precision > 0 && digits.size() < static_cast<size_t>(spec.precision)) {
-    digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
+  if (conversion.precision == 0 && magnitude == 0) digits.clear();
+  if (conversion.precision > 0 && digits.size() < static_cast<size_t>(conversion.precision)) {
+    digits.insert(0, static_cast<size_t>(conversion.precision) - digits.size(), '0');
   }
   std::string prefix;
   if (negative)
     prefix = "-";
-  else if (is_signed && spec.plus)
+  else if (is_signed && conversion.plus)
     prefix = "+";
-  else if (is_signed && spec.space)
+  else if (is_signed && conversion.space)
     prefix = " ";
-  if (spec.alternate && base == 16 && magnitude != 0)
-    prefix += spec.conversion == 'X' ? "0X" : "0x";
-  if (spec.alternate && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
+  if (conversion.alternate && base == 16 && magnitude != 0)
+    prefix += conversion.conversion == 'X' ? "0X" : "0x";
+  if (conversion.alternate && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
   const size_t length = prefix.size() + digits.size();
-  if (spec.zero && !spec.left && spec.precision < 0 && static_cast<size_t>(spec.width) > length) {
-    digits.insert(0, static_cast<size_t>(spec.width) - length, '0');
+  if (conversion.zero && !conversion.left && conversion.precision < 0 && static_cast<size_t>(conversion.width) > length) {
+    digits.insert(0, static_cast<size_t>(conversion.width) - length, '0');
   }
   const std::string body = prefix + digits;
-  Pad(out, body, body.size(), spec);
+  Pad(out, body, body.size(), conversion);
 }
 
 }  // namespace
@@ -189,9 +189,9 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
       i = percent + 2;
       continue;
     }
-    Spec spec;
-    const size_t length = ParseSpec(rest, &spec);
-    const bool wants_text = spec.conversion == 's';
+    Conversion conversion;
+    const size_t length = ParseConversion(rest, &conversion);
+    const bool wants_text = conversion.conversion == 's';
     if (length == 0 || next == args.end() || next->IsText() != wants_text) {
       // Not ours to fill: copy the '%' and go on from the character after it.
       out.push_back('%');
@@ -199,9 +199,9 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
       continue;
     }
     if (wants_text)
-      RenderText(&out, next->Text(), spec);
+      RenderText(&out, next->Text(), conversion);
     else
-      RenderInteger(&out, next->Number(), spec);
+      RenderInteger(&out, next->Number(), conversion);
     ++next;
     i = percent + length;
   }
