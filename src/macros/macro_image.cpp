@@ -50,11 +50,11 @@ std::array<uint16_t, 2> EncodeAction(const MacroAction& action) {
 }
 
 MacroAction DecodeAction(uint16_t w0, uint16_t w1) {
-  const uint8_t spec[3] = {static_cast<uint8_t>((w0 >> 12) & 0x7), static_cast<uint8_t>(w1),
+  const uint8_t key_bytes[3] = {static_cast<uint8_t>((w0 >> 12) & 0x7), static_cast<uint8_t>(w1),
                            static_cast<uint8_t>(w1 >> 8)};
   MacroAction action{};
   action.delay_ms = static_cast<uint32_t>(w0 & kMaxDelayUnits) * kDelayUnitMs;
-  action.key_code = keys::SlotKey(spec);
+  action.key_code = keys::SlotKey(key_bytes);
   action.state = (w0 & kPressBit) != 0 ? kPress : kRelease;
   return action;
 }
