@@ -165,11 +165,13 @@ QImage SpinnerFrame(const QImage& base, int frame) {
   return image;
 }
 
-QImage Icon(const QColor& accent, bool dot) {
-  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+// Drawn on a 64-unit grid and scaled, so the desktop's program icon is the same picture at any size.
+QImage Icon(const QColor& accent, bool dot, int size = 64) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   Begin(p);
+  p.scale(size / 64.0, size / 64.0);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x1C, 0x1F, 0x26));
   p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
@@ -281,6 +283,15 @@ void WriteLightingBitmaps(const std::filesystem::path& dir) {
   const QImage speed_base = Base(back, "CONTROL_SpeedSlider");
   for (int position = 0; position <= 24; ++position) {
     save(SliderFace(speed_base, position / 24.0, true), std::to_string(27 + position));
+  }
+}
+
+void WriteAppIcons(const std::filesystem::path& dir, const std::string& name) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const std::filesystem::path apps = dir / "hicolor" / folder / "apps";
+    std::filesystem::create_directories(apps);
+    SaveImage(Icon(colours::kAccent, false, size), apps / (name + ".png"));
   }
 }
 

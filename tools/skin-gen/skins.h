@@ -25,6 +25,8 @@ void WriteMainSkin(const std::filesystem::path& dir);
 void WriteDialogSkins(const std::filesystem::path& dir);
 void WriteLightingBitmaps(const std::filesystem::path& dir);
 void WriteIcons(const std::filesystem::path& dir);
+// The program's desktop icon in the hicolor theme's sizes: dir/hicolor/NxN/apps/name.png.
+void WriteAppIcons(const std::filesystem::path& dir, const std::string& name);
 void WriteUserModes(const std::filesystem::path& dir);
 
 }  // namespace skin_gen
