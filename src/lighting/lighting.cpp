@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/result.h"
+#include "base/trace.h"
 
 namespace tessaron::lighting {
 
@@ -67,6 +69,13 @@ int Lighting::Read(bool full) {
 
   if (Editable()) StateFromRecord(m_records[static_cast<size_t>(current_profile())], full);
   m_state.panel_switch = m_wskb.GetInt(kKeyColourSection, kPanelSwitchKey, 0) == 1;
+  if (trace::Enabled(trace::Category::kLighting)) {
+    trace::Message(trace::Category::kLighting,
+                   std::string(full ? "full" : "quick") + " read: profile " +
+                       std::to_string(current_profile()) + ", effect " +
+                       std::to_string(m_state.effect) +
+                       (m_state.panel_switch ? ", panel on" : ", panel off"));
+  }
   return 0;
 }
 
@@ -97,6 +106,11 @@ void Lighting::StateFromRecord(const LightingRecord& r, bool with_colours) {
 void Lighting::LightingWrite(std::initializer_list<Field> fields) {
   m_commands.BeginAccess();
   for (const Field& f : fields) {
+    if (trace::Enabled(trace::Category::kLighting)) {
+      trace::Report(trace::Category::kLighting,
+                    "write settings at " + std::to_string(f.offset) + ":", f.bytes.data(),
+                    f.bytes.size());
+    }
     m_commands.WriteSettings(f.bytes.data(), static_cast<int>(f.bytes.size()), f.offset);
   }
   m_commands.EndAccess();

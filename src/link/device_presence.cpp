@@ -1,9 +1,11 @@
 #include "link/device_presence.h"
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "base/result.h"
+#include "base/trace.h"
 
 namespace tessaron::link {
 
@@ -34,7 +36,15 @@ void DevicePresence::Start(uint32_t count) {
 }
 
 void DevicePresence::Handle(uint32_t count) {
-  if (count == m_state.last_count.load()) return;
+  const uint32_t last = m_state.last_count.load();
+  if (trace::Enabled(trace::Category::kPresence)) {
+    trace::Message(trace::Category::kPresence, "device count " + std::to_string(last) + " -> " +
+                                                   std::to_string(count) +
+                                                   (count == last ? ": unchanged"
+                                                    : count > 0   ? ": arrival"
+                                                                  : ": removal"));
+  }
+  if (count == last) return;
   if (count > 0) {
     Arrive();
   } else {

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "base/bytes.h"
+#include "base/trace.h"
 #include "hidserv/request_key.h"
 
 namespace tessaron::link {
@@ -61,10 +63,15 @@ int32_t DispatchEvent(const HidServEvent* event, TransportSink* sink) {
     std::memcpy(&payload, reinterpret_cast<const uint8_t*>(record.inner) +
                               offsetof(HidServInnerRecord, payload),
                 sizeof payload);
-    if (payload != nullptr) sink->OnConsumerCode(GetU16(payload));
+    if (payload == nullptr) return 1;
+    trace::Report(trace::Category::kHidServ, "in consumer", payload, 2);
+    sink->OnConsumerCode(GetU16(payload));
   } else if (event->kind == HIDSERV_EVENT_DATA && record.tag == hidserv::kTagControl) {
     if (record.data != nullptr) sink->OnControlReport(record.data, record.count);
   } else if (event->kind == HIDSERV_EVENT_COUNT && record.tag == hidserv::kTagControl) {
+    if (trace::Enabled(trace::Category::kHidServ)) {
+      trace::Message(trace::Category::kHidServ, "device count " + std::to_string(record.count));
+    }
     sink->OnDeviceCountChanged(record.count);
   }
   return 1;
@@ -90,7 +97,15 @@ HidServTransport::~HidServTransport() {
 std::unique_ptr<HidServTransport> HidServTransport::Load(LinkState& state,
                                                          const std::string& library,
                                                          LoadError* error) {
-  auto fail = [error](LoadError why) {
+  auto fail = [error, &library](LoadError why) {
+    if (trace::Enabled(trace::Category::kHidServ)) {
+      static constexpr const char* kWhy[] = {"", "cannot be loaded", "lacks an entry point",
+                                             "failed to start", "is already bound"};
+      const char* detail = dlerror();
+      trace::Message(trace::Category::kHidServ,
+                     "library " + library + " " + kWhy[static_cast<int>(why)] +
+                         (detail != nullptr ? std::string(": ") + detail : std::string()));
+    }
     if (error != nullptr) *error = why;
     return nullptr;
   };
@@ -164,6 +179,7 @@ int HidServTransport::WriteOne(const uint8_t* report) {
 
 void HidServTransport::WriteBankReport(const uint8_t* report) {
   const HidServIdentifier& id = hidserv::kLedCollection;
+  trace::Report(trace::Category::kHidServ, "out led", report, 2);
   m_entry->delete_from_unit_id(m_state.bank_unit.load());
   uint32_t unit = 0;
   m_entry->status_write(&id, &Callback, hidserv::kTagBank, report, 2,

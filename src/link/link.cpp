@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/result.h"
 #include "base/trace.h"
 
 namespace tessaron::link {
+
+namespace {
+
+void TraceAttempt(const char* what, int attempt) {
+  if (!trace::Enabled(trace::Category::kLink)) return;
+  trace::Message(trace::Category::kLink,
+                 std::string(what) + ", attempt " + std::to_string(attempt));
+}
+
+}  // namespace
 
 Link::Link(Transport& transport, Clock& clock) : m_transport(transport), m_clock(clock) {
   m_transport.SetSink(this);
@@ -27,6 +38,7 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
   if (received != nullptr) *received = 0;
   if (m_transport.DeviceCount() <= 0) {
     ClearAwaiting();
+    trace::Message(trace::Category::kLink, "no keyboard: nothing sent");
     return kNoDevice;
   }
   const Report report = NormalizeReport(request, request_size);
@@ -49,9 +61,10 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
       m_replyEvent.Reset();
       m_awaiting = true;
     }
-    TraceReport("out", report.data(), report.size());
+    trace::Report(trace::Category::kLink, "out", report.data(), report.size());
     if (m_transport.WriteOne(report.data()) <= 0) {
       ClearAwaiting();
+      trace::Message(trace::Category::kLink, "send refused");
       return kSendRefused;
     }
     const Clock::WaitResult waited = m_clock.Wait(m_replyEvent, kReplyTimeout);
@@ -73,6 +86,10 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
       if (received != nullptr) *received = length;
       return kOk;
     }
+    TraceAttempt(busy                                      ? "busy"
+                 : waited == Clock::WaitResult::kSignalled ? "wrong echo"
+                                                           : "no reply",
+                 attempts + 1);
     if (++attempts >= kAttempts) {
       if (!busy) return kNoReply;
       // The caller maps the status of this last reply.
@@ -86,12 +103,12 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
 int Link::SendWithoutReply(const uint8_t* request, size_t request_size) {
   std::lock_guard serialised(m_transactionMutex);
   const Report report = NormalizeReport(request, request_size);
-  TraceReport("out", report.data(), report.size());
+  trace::Report(trace::Category::kLink, "out", report.data(), report.size());
   return m_transport.WriteOne(report.data());
 }
 
 void Link::OnControlReport(const uint8_t* data, size_t size) {
-  TraceReport("in", data, size);
+  trace::Report(trace::Category::kLink, "in", data, size);
   std::lock_guard lock(m_slotMutex);
   if (!m_awaiting || m_replyBuffer == nullptr) return;  // nobody waits: dropped
   m_replyLength = std::min(size, m_replyCapacity);

@@ -4,9 +4,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "base/trace.h"
 #include "keys/key_assignment.h"
 #include "macros/macro_image.h"
 #include "profiles/profile_file.h"
@@ -16,6 +18,10 @@ namespace tessaron::profiles {
 namespace {
 
 constexpr char kImportPromptId[] = "IDS_MAIN_PROMPT_INPORT";
+
+void TraceProfiles(const std::string& text) {
+  trace::Message(trace::Category::kProfiles, text);
+}
 
 }  // namespace
 
@@ -85,7 +91,12 @@ int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
     WriteFileHeader(download.header_block().data(), static_cast<uint16_t>(download.macros().size()),
                     download.string_total());
   }
-  return DownloadAssignments(keyboard, download, all);
+  const int result = DownloadAssignments(keyboard, download, all);
+  if (trace::Enabled(trace::Category::kProfiles)) {
+    TraceProfiles(std::string("download of ") + (all ? "every profile" : "the current profile") +
+                  ": " + std::to_string(result));
+  }
+  return result;
 }
 
 int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out) {
@@ -126,6 +137,9 @@ RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& 
                                   const std::filesystem::path& documents) {
   RestoreOutcome outcome{RestoreResult::kRefused, {}};
   auto refuse = [&](bool wrong_format) {
+    if (trace::Enabled(trace::Category::kProfiles)) {
+      TraceProfiles("restore " + file.string() + ": refused, " + outcome.reason);
+    }
     if (wrong_format) {
       std::string text = kWrongFormatMessage;
       text.replace(text.find("%s"), 2, file.string());
@@ -153,6 +167,10 @@ RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& 
     outcome.result = PrepareAndDownload(keyboard, working, download, true) == 1
                          ? RestoreResult::kDone
                          : RestoreResult::kNotDownloaded;
+    if (trace::Enabled(trace::Category::kProfiles)) {
+      TraceProfiles("restore " + file.string() +
+                    (outcome.result == RestoreResult::kDone ? ": downloaded" : ": not downloaded"));
+    }
   } catch (const std::bad_alloc&) {
     outcome.reason = "out of memory";
     return refuse(false);
@@ -187,6 +205,11 @@ LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileDa
   if (!outcome.from_keyboard) {
     std::lock_guard lock(working.lock());
     working.InstallDefault();
+  }
+  if (trace::Enabled(trace::Category::kProfiles)) {
+    TraceProfiles("keyboard profile " + std::to_string(outcome.active_profile) +
+                  (outcome.from_keyboard ? ": configuration read from the keyboard"
+                                         : ": default configuration"));
   }
   return outcome;
 }

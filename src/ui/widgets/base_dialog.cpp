@@ -13,12 +13,41 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/trace.h"
+
 #include "ui/widgets/skin_place.h"
 
 namespace tessaron::ui {
 
 namespace {
 constexpr int kMinimumTimerMs = 10;
+
+// "posted request 0x4d4e 'INIT' handled (wparam 0x494e4954, lparam 0) -> 0": a wparam that is a
+// four-letter tag is shown as written in the code (high byte first).
+intptr_t TraceRequest(const char* how, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                      intptr_t result) {
+  if (!trace::Enabled(trace::Category::kUi)) return result;
+  char tag[8] = {};
+  bool printable = wparam <= 0xFFFFFFFFu;
+  for (int i = 0; i < 4 && printable; ++i) {
+    const char c = static_cast<char>((wparam >> (24 - 8 * i)) & 0xFF);
+    printable = c > 0x20 && c < 0x7F && c != '\'';
+    tag[i + 1] = c;
+  }
+  if (printable) {
+    tag[0] = tag[5] = '\'';
+    tag[6] = ' ';
+  } else {
+    tag[0] = '\0';
+  }
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%s request 0x%04x %shandled (wparam %#llx, lparam %#llx) -> %lld", how, message,
+                tag, static_cast<unsigned long long>(wparam),
+                static_cast<unsigned long long>(lparam), static_cast<long long>(result));
+  trace::Message(trace::Category::kUi, text);
+  return result;
+}
 }  // namespace
 
 void EndProcessSilently() {
@@ -251,15 +280,23 @@ bool CBaseDialog::TimerRunning(int id) const {
 
 void CBaseDialog::PostRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
   QMetaObject::invokeMethod(
-      this, [this, message, wparam, lparam] { OnRequest(message, wparam, lparam); },
+      this,
+      [this, message, wparam, lparam] {
+        TraceRequest("posted", message, wparam, lparam, OnRequest(message, wparam, lparam));
+      },
       Qt::QueuedConnection);
 }
 
 intptr_t CBaseDialog::SendRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  if (QThread::currentThread() == thread()) return OnRequest(message, wparam, lparam);
+  if (QThread::currentThread() == thread()) {
+    return TraceRequest("sent", message, wparam, lparam, OnRequest(message, wparam, lparam));
+  }
   intptr_t result = 0;
   QMetaObject::invokeMethod(
-      this, [this, message, wparam, lparam] { return OnRequest(message, wparam, lparam); },
+      this,
+      [this, message, wparam, lparam] {
+        return TraceRequest("sent", message, wparam, lparam, OnRequest(message, wparam, lparam));
+      },
       Qt::BlockingQueuedConnection, &result);
   return result;
 }
