@@ -1,0 +1,102 @@
+// The INI layer: any bytes as a file, then the reads the program makes, and one write, which
+// must change that value alone.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "ui/ini_file.h"
+
+namespace tessaron::ui {
+namespace {
+
+constexpr std::string_view kMissing = "\x01missing";
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Section and key names as a reader of the text would see them, plus names the program reads.
+std::vector<std::pair<std::string, std::string>> NamesIn(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> names = {{"TEXT", "IDS_MAIN_OK"}, {"Mode", "1"}};
+  std::string section;
+  while (!text.empty() && names.size() < 24) {
+    const size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.starts_with('[') && line.find(']') != std::string_view::npos) {
+      section = std::string(Trim(line.substr(1, line.find(']') - 1)));
+    } else if (const size_t equals = line.find('='); equals != std::string_view::npos) {
+      names.emplace_back(section, std::string(Trim(line.substr(0, equals))));
+    }
+  }
+  return names;
+}
+
+struct Seen {
+  std::string text, cut;
+  int number;
+  bool has;
+};
+
+Seen Read(const IniFile& ini, const std::string& section, const std::string& key) {
+  Seen seen{ini.GetString(section, key, kMissing, IniFile::kSkinBuffer),
+            ini.GetString(section, key, kMissing, 5), ini.GetInt(section, key, -7),
+            ini.Has(section, key)};
+  // A missing key gives the default; a present one its value, cut between characters.
+  FUZZ_CHECK(seen.has == (seen.text != kMissing));
+  FUZZ_CHECK(std::string_view(seen.text).starts_with(seen.cut));
+  FUZZ_CHECK(seen.cut == CutUtf8(seen.text, 4));
+  if (!seen.has) FUZZ_CHECK(seen.number == -7);
+  return seen;
+}
+
+const std::filesystem::path& FilePath() {
+  static const fuzz::ScratchFolder folder;
+  static const std::filesystem::path path = folder / "fuzz.ini";
+  return path;
+}
+
+}  // namespace
+}  // namespace tessaron::ui
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tessaron::ui;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  {
+    std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  IniFile ini(FilePath());
+  const auto names = NamesIn(text);
+  std::vector<Seen> before;
+  for (const auto& [section, key] : names) before.push_back(Read(ini, section, key));
+
+  // Bytes after a NUL are not text; what a write keeps of them is not a promise.
+  if (text.find('\0') != std::string_view::npos) return 0;
+  FUZZ_CHECK(ini.SetString("Fuzz Section", "written", "value 1"));
+  FUZZ_CHECK(ini.GetString("fuzz section", "WRITTEN", kMissing) == "value 1");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto& [section, key] = names[i];
+    if (SameName(section, "Fuzz Section") && SameName(key, "written")) continue;
+    const Seen after = Read(ini, section, key);
+    FUZZ_CHECK(after.text == before[i].text);
+  }
+  return 0;
+}

@@ -1,0 +1,87 @@
+// The macro image reader: the records rebuilt from an image, and the same bytes read from the
+// macro area of a virtual keyboard through the real link. What was rebuilt, written again and
+// rebuilt again keeps its actions, cycles and names.
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/result.h"
+#include "fuzz_support.h"
+#include "keys/english_texts.h"
+#include "link/commands.h"
+#include "link/link.h"
+#include "macros/macro_image.h"
+#include "support/fake_transports.h"
+#include "vkbd/model/device_model.h"
+
+namespace tessaron::macros {
+namespace {
+
+const keys::EnglishTextSource& Texts() {
+  static const keys::EnglishTextSource texts;
+  return texts;
+}
+
+void CheckRecords(const MacroTable& table) {
+  FUZZ_CHECK(table.size() <= kMaxMacros);
+  for (const MacroRecord& record : table) {
+    FUZZ_CHECK(record.action_count <= kMaxActions);
+    FUZZ_CHECK(NameLength(record) < kNameUnits);
+  }
+}
+
+void CheckRoundTrip(const MacroTable& first) {
+  const auto image = BuildMacroImage(first, /*with_names=*/true);
+  if (!image) return;  // more than the 16-bit sizes hold: the writer refuses it
+  const auto second = RebuildMacroRecords(*image, Texts());
+  FUZZ_CHECK(second.has_value());
+  FUZZ_CHECK(second->size() == first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    const MacroRecord& a = first[i];
+    const MacroRecord& b = (*second)[i];
+    FUZZ_CHECK(a.cycles == b.cycles && a.action_count == b.action_count && a.id == b.id);
+    for (size_t j = 0; j < a.action_count; ++j) {
+      FUZZ_CHECK(a.actions[j].delay_ms == b.actions[j].delay_ms);
+      FUZZ_CHECK(a.actions[j].state == b.actions[j].state);
+      FUZZ_CHECK(a.actions[j].key_code == b.actions[j].key_code);
+    }
+    if (NameLength(a) != 0) FUZZ_CHECK(Name(a) == Name(b));
+  }
+}
+
+// The image as the keyboard holds it: read back in chunks over the link from the device model.
+void CheckReadFromKeyboard(std::span<const uint8_t> bytes) {
+  vkbd::Memories memories = vkbd::Memories::Factory();
+  const size_t units = std::clamp<size_t>((bytes.size() + 127) / 128, 1, 255);
+  memories.device_block[11] = static_cast<uint8_t>(units);
+  memories.macro_area.assign(units * 128, 0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), memories.macro_area.size()),
+              memories.macro_area.begin());
+  const std::vector<uint8_t> area = memories.macro_area;
+  vkbd::DeviceModel model(std::move(memories));
+  testing::LoopbackTransport transport(model);
+  ManualClock clock;
+  link::Link link(transport, clock);
+  link::CommandSet commands(link);
+  std::vector<uint8_t> image;
+  FUZZ_CHECK(ReadMacroImage(commands, area.size(), image) == kOk);
+  FUZZ_CHECK(image.size() <= area.size());
+  FUZZ_CHECK(std::equal(image.begin(), image.end(), area.begin()));
+  if (const auto table = RebuildMacroRecords(image, Texts())) CheckRecords(*table);
+}
+
+}  // namespace
+}  // namespace tessaron::macros
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tessaron::macros;
+  const std::span<const uint8_t> bytes(data, size);
+  if (const auto table = RebuildMacroRecords(bytes, Texts())) {
+    CheckRecords(*table);
+    CheckRoundTrip(*table);
+  }
+  CheckReadFromKeyboard(bytes);
+  return 0;
+}
