@@ -186,6 +186,12 @@ bool ParseProfile(std::span<const uint8_t> bytes, ProfileData& out, std::string*
   // cost one pass over the section.
   std::vector<uint32_t> terminator;
   const uint32_t units = section_size / 2;
+  struct TextAt {
+    int entry;
+    uint32_t start, end;
+  };
+  std::vector<TextAt> texts;
+  uint64_t total = 0;
   for (int i = 0; i < kStringSlotCount; ++i) {
     const keys::KeyEntry entry = out.entry(i);
     if (!IsTextEntry(entry.type)) continue;
@@ -203,9 +209,19 @@ bool ParseProfile(std::span<const uint8_t> bytes, ProfileData& out, std::string*
       return Fail(reason, "text of key entry " + std::to_string(i) +
                               " does not lie inside the string section");
     }
-    std::u16string text((end - start) / 2, u'\0');
-    for (size_t k = 0; k < text.size(); ++k) text[k] = GetU16(section + start + 2 * k);
-    out.SetSlotText(i, std::move(text));
+    texts.push_back({i, start, end});
+    total += end - start + 2;
+  }
+  // Each entry keeps its own copy and is written back on its own: entries sharing one long text
+  // could add up to more than a file's sizes can announce, so the configuration could never be
+  // saved whole (and would hold thousands of copies in memory).
+  if (total > kMaxFileSize - kHeaderBlockSize - uint64_t{count} * kMacroRecordSize) {
+    return Fail(reason, "the texts of the key entries add up to more than a file can hold");
+  }
+  for (const TextAt& at : texts) {
+    std::u16string text((at.end - at.start) / 2, u'\0');
+    for (size_t k = 0; k < text.size(); ++k) text[k] = GetU16(section + at.start + 2 * k);
+    out.SetSlotText(at.entry, std::move(text));
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <mutex>
 
 #include "base/bytes.h"
 #include "profile_fixture.h"
@@ -170,6 +171,41 @@ TEST(ProfileFile, ValidationAndLoadChecks) {
   tessaron::testing::ScriptedPrompter prompter;
   EXPECT_LT(ValidateProfileFile(folder / "missing.fwc", prompter), 0);
   EXPECT_TRUE(prompter.messages.empty());
+}
+
+// Every text entry naming one 2 MiB text: each would hold its own copy and be written back on
+// its own, more than a file's 32-bit sizes can announce. Accepting it once wrapped the running
+// total, so the next save dropped texts and left entries pointing at others.
+TEST(ProfileFile, TextsAddingUpBeyondAFileAreRefused) {
+  ProfileData data;
+  for (int i = 0; i < kStringSlotCount; ++i) {
+    keys::KeyEntry entry = data.entry(i);
+    entry.type = i % 2 == 0 ? keys::kEntryText : keys::kEntryLaunch;
+    entry.value = 0;
+    entry.Write(data.entry_bytes(i));
+  }
+  std::vector<uint8_t> bytes;
+  {
+    std::lock_guard lock(data.lock());
+    bytes = PackProfile(data);
+  }
+  const uint32_t units = 1u << 20;  // 2048 x (2 MiB + 2) bytes is above 4 GiB
+  bytes.resize(bytes.size() + 2 * units + 2, 0x41);
+  bytes[bytes.size() - 2] = bytes[bytes.size() - 1] = 0;
+  WriteFileHeader(bytes.data(), 0, 2 * units + 2);
+
+  ProfileData out;
+  std::string reason;
+  EXPECT_FALSE(ParseProfile(bytes, out, &reason));
+  EXPECT_NE(reason.find("more than a file can hold"), std::string::npos) << reason;
+
+  // Entries sharing a short text still load, each with its copy.
+  bytes.resize(kHeaderBlockSize + 8, 0x41);
+  bytes[bytes.size() - 2] = bytes[bytes.size() - 1] = 0;
+  WriteFileHeader(bytes.data(), 0, 8);
+  ASSERT_TRUE(ParseProfile(bytes, out, &reason)) << reason;
+  EXPECT_EQ(out.slot(kStringSlotCount - 1).text, u"\u4141\u4141\u4141");
+  EXPECT_EQ(out.string_total(), uint32_t{kStringSlotCount} * 8);
 }
 
 TEST(ProfileFile, WorkingFileIsSavedOnlyOnceItExists) {
