@@ -21,7 +21,13 @@ def load(paths):
             for b in data["benchmarks"]:
                 if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
                     continue
-                benchmarks.setdefault(b["name"], []).append(b)
+                # "BM_X/iterations:3/real_time" is found as "BM_X" too; arguments stay in the name.
+                name = b.get("run_name", b["name"])
+                for suffix in ("/real_time", "/process_time"):
+                    name = name.removesuffix(suffix)
+                if "/iterations:" in name:
+                    name = name.split("/iterations:")[0]
+                benchmarks.setdefault(name, []).append(b)
         elif "idle" in data:
             program = data
     return benchmarks, program, context
@@ -55,7 +61,7 @@ class Table:
         self.rows.append((issue, figure, why, "—", target, "—"))
 
     def print(self):
-        header = ("issue", "figure", "measured side by side", "ratio", "target", "")
+        header = ("issue", "figure", "measured side by side", "ratio", "target", "verdict")
         widths = [max(len(str(r[i])) for r in self.rows + [header]) for i in range(len(header))]
         line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
         print(line(header))
@@ -162,11 +168,12 @@ def main(paths):
         t.missing(6, "idle CPU, window hidden / one core", "≤ 0.1 %")
         t.missing(10, "idle CPU, window shown, lighting panel off / one core", "≤ 0.1 %")
 
-    load = context.get("load_avg") or (program or {}).get("load_avg") or []
+    load_avg = context.get("load_avg") or (program or {}).get("load_avg") or []
     print()
     print("Ratios (%s; %s CPUs, load average %s)" % (
         context.get("date", "this run"), context.get("num_cpus", "?"),
-        " ".join("%.1f" % x for x in load) or "?"))
+        " ".join("%.1f" % x for x in load_avg) or "?"))
+    print()
     t.print()
     return 0
 
