@@ -29,7 +29,7 @@ enum class Message : uint8_t {
   kBankReport = 3,  // 2 bytes: output report on the LED collection
   kPress = 4,       // u8 Press, u8 argument
   kPlug = 5,        // u8 1 plugged / 0 unplugged
-  kFault = 6,       // u8 Fault, u32 count, u8 status
+  kFault = 6,       // u8 Fault, u32 count, u8 status [, u8 command, u16 nth: aimed at a request]
   kDump = 7,        // nothing
   // daemon -> client
   kState = 64,     // u8 plugged
@@ -40,7 +40,7 @@ enum class Message : uint8_t {
 
 enum class Role : uint8_t { kDevice = 0, kControl = 1 };
 enum class Press : uint8_t { kProfile = 0, kLighting, kData, kBank, kTrayOn, kTrayOff };
-enum class Fault : uint8_t { kDrop = 0, kBusy, kWrong, kClear };
+enum class Fault : uint8_t { kDrop = 0, kBusy, kWrong, kClear, kUnplug };
 
 inline constexpr size_t kMaxFrame = 1u << 20;
 

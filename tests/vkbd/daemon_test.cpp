@@ -110,5 +110,23 @@ TEST_F(DaemonTest, ControlWithoutADaemonFailsClearly) {
   }
 }
 
+TEST_F(DaemonTest, FaultArgumentsAreCheckedBeforeAnythingIsSent) {
+  // Refused before the daemon is asked (none runs): exit 2, not the "no daemon" 1.
+  const std::string socket = (dir / "none.sock").string();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"fault", "drop", "--command", "0a"},
+        {"fault", "busy", "3", "--nth", "2"},
+        {"fault", "clear", "--command", "0a"},
+        {"fault", "wrong", "3", "--command", "1ff"},
+        {"fault", "wrong", "3", "--command", "zz"}}) {
+    std::vector<std::string> with_socket = args;
+    with_socket.insert(with_socket.end(), {"--socket", socket});
+    EXPECT_EQ(testing::RunProgram(VKBD_PATH, with_socket), 2) << args[1] << " " << args[2];
+  }
+  EXPECT_EQ(testing::RunProgram(VKBD_PATH, {"fault", "unplug", "--command", "08", "--nth", "8",
+                                            "--socket", socket}),
+            1);
+}
+
 }  // namespace
 }  // namespace tessaron::vkbd

@@ -127,5 +127,48 @@ TEST(DeviceModel, KeyboardSideActionsSendConsumerCodes) {
   EXPECT_EQ(recorder.plugs, (std::vector<bool>{false, true}));
 }
 
+// An aimed fault waits for its request, then takes that request and the next ones of any
+// command; the other commands do not count towards it.
+TEST(DeviceModel, AimedFaultsWaitForTheirRequest) {
+  const Report write = Request(0x06, 1, 1, {7});
+  const Report read = Request(0x05, 1, 0);
+  auto status = [](const std::optional<Report>& reply) { return reply ? int{(*reply)[7]} : -1; };
+  auto command = [](const std::optional<Report>& reply) { return reply ? int{(*reply)[3]} : -1; };
+  using Kind = DeviceModel::FaultKind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::vector<int> statuses;  // of: write, read, write, read, read, read (-1: no reply)
+  };
+  const Case cases[] = {
+      {"busy", Kind::kBusy, {0, 0, 0xFE, 0xFE, 0, 0}},
+      {"dropped", Kind::kDrop, {0, 0, -1, -1, 0, 0}},
+      {"unplugged", Kind::kUnplug, {0, 0, -1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    DeviceModel model;
+    Recorder recorder;
+    model.SetListener(&recorder);
+    model.AimFault({c.kind, 0x06, 2, 2, 0xFE});
+    std::vector<int> got;
+    for (const Report* r : {&write, &read, &write, &read, &read, &read}) {
+      got.push_back(status(model.HandleReport(r->data(), 64)));
+    }
+    EXPECT_EQ(got, c.statuses) << c.name;
+    EXPECT_EQ(recorder.plugs, c.kind == Kind::kUnplug ? std::vector<bool>{false} : std::vector<bool>{})
+        << c.name;
+  }
+
+  DeviceModel model;
+  model.AimFault({Kind::kWrong, 0x05, 1, 1, 0xFF});
+  EXPECT_EQ(command(model.HandleReport(write.data(), 64)), 0x06);
+  EXPECT_EQ(command(model.HandleReport(read.data(), 64)), 0x05 ^ 0x80);
+  EXPECT_EQ(command(model.HandleReport(read.data(), 64)), 0x05);
+  model.AimFault({Kind::kUnplug, 0x05, 1, 1, 0xFF});
+  model.ClearFaults();
+  EXPECT_EQ(status(model.HandleReport(read.data(), 64)), 0);
+  EXPECT_TRUE(model.plugged());
+}
+
 }  // namespace
 }  // namespace tessaron::vkbd

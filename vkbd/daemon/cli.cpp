@@ -122,14 +122,19 @@ int RunCli(int argc, char** argv) {
   auto* unplug = app.add_subcommand("unplug", "detach the keyboard");
 
   auto* fault = app.add_subcommand("fault", "misbehave for the next requests");
-  std::string fault_kind, busy_status = "ff";
+  std::string fault_kind, busy_status = "ff", fault_command;
   int fault_count = 1;
-  fault->add_option("kind", fault_kind, "drop | busy | wrong | clear")
+  int fault_nth = 1;
+  fault->add_option("kind", fault_kind, "drop | busy | wrong | unplug | clear")
       ->required()
-      ->check(CLI::IsMember({"drop", "busy", "wrong", "clear"}));
+      ->check(CLI::IsMember({"drop", "busy", "wrong", "unplug", "clear"}));
   fault->add_option("N", fault_count, "how many requests")->check(CLI::Range(0, 1000000));
   fault->add_option("status", busy_status, "busy status: ff or fe")
       ->check(CLI::IsMember({"ff", "fe"}));
+  fault->add_option("--command", fault_command,
+                    "hold the fault back until a request with this command byte (hex, e.g. 0a)");
+  fault->add_option("--nth", fault_nth, "... the nth such request from now (default 1)")
+      ->check(CLI::Range(1, 65535));
 
   for (CLI::App* sub : {serve, dump, press, plug, unplug, fault}) {
     sub->add_option("--socket", socket, "the daemon's socket");
@@ -162,16 +167,35 @@ int RunCli(int argc, char** argv) {
     if (fault_kind == "drop") kind = protocol::Fault::kDrop;
     if (fault_kind == "busy") kind = protocol::Fault::kBusy;
     if (fault_kind == "wrong") kind = protocol::Fault::kWrong;
-    if (kind != protocol::Fault::kClear && fault->count("N") == 0) {
+    if (fault_kind == "unplug") kind = protocol::Fault::kUnplug;
+    const bool aimed = fault->count("--command") != 0;
+    if ((kind == protocol::Fault::kClear && aimed) || (!aimed && fault->count("--nth") != 0)) {
+      std::fprintf(stderr, "tessaron-vkbd: --nth goes with --command, and clear with neither\n");
+      return 2;
+    }
+    unsigned long command = 0;
+    if (aimed) {
+      char* end = nullptr;
+      command = std::strtoul(fault_command.c_str(), &end, 16);
+      if (fault_command.empty() || *end != '\0' || command > 0xFF) {
+        std::fprintf(stderr, "tessaron-vkbd: --command takes a command byte in hex, e.g. 0a\n");
+        return 2;
+      }
+    }
+    const bool counted = kind != protocol::Fault::kClear && kind != protocol::Fault::kUnplug;
+    if (counted && fault->count("N") == 0) {
       std::fprintf(stderr, "tessaron-vkbd: fault %s needs a count\n", fault_kind.c_str());
       return 2;
     }
     const uint32_t n = static_cast<uint32_t>(fault_count);
-    const uint8_t payload[6] = {static_cast<uint8_t>(kind), static_cast<uint8_t>(n),
+    const uint16_t nth = static_cast<uint16_t>(fault_nth);
+    const uint8_t payload[9] = {static_cast<uint8_t>(kind), static_cast<uint8_t>(n),
                                 static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
                                 static_cast<uint8_t>(n >> 24),
-                                static_cast<uint8_t>(busy_status == "fe" ? 0xFE : 0xFF)};
-    return Send(socket, protocol::Encode(Message::kFault, payload, 6), false);
+                                static_cast<uint8_t>(busy_status == "fe" ? 0xFE : 0xFF),
+                                static_cast<uint8_t>(command), static_cast<uint8_t>(nth),
+                                static_cast<uint8_t>(nth >> 8)};
+    return Send(socket, protocol::Encode(Message::kFault, payload, aimed ? 9 : 6), false);
   }
   return 2;
 }

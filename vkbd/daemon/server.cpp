@@ -209,14 +209,32 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
       m_model.SetPlugged(p[0] != 0);
       return Answer(client, true, "");
     case Message::kFault: {
-      if (p.size() != 6) return Answer(client, false, "bad request");
+      if (p.size() != 6 && p.size() != 9) return Answer(client, false, "bad request");
       const int count = static_cast<int>(std::min<uint32_t>(
           p[1] | (p[2] << 8) | (p[3] << 16) | (static_cast<uint32_t>(p[4]) << 24), 1000000));
-      switch (static_cast<protocol::Fault>(p[0])) {
+      const auto kind = static_cast<protocol::Fault>(p[0]);
+      if (p.size() == 9) {
+        DeviceModel::AimedFault aimed;
+        switch (kind) {
+          case protocol::Fault::kDrop: aimed.kind = DeviceModel::FaultKind::kDrop; break;
+          case protocol::Fault::kBusy: aimed.kind = DeviceModel::FaultKind::kBusy; break;
+          case protocol::Fault::kWrong: aimed.kind = DeviceModel::FaultKind::kWrong; break;
+          case protocol::Fault::kUnplug: aimed.kind = DeviceModel::FaultKind::kUnplug; break;
+          default: return Answer(client, false, "this fault cannot be aimed");
+        }
+        aimed.count = count;
+        aimed.status = p[5];
+        aimed.command = p[6];
+        aimed.nth = p[7] | (p[8] << 8);
+        m_model.AimFault(aimed);
+        return Answer(client, true, "");
+      }
+      switch (kind) {
         case protocol::Fault::kDrop: m_model.DropReplies(count); break;
         case protocol::Fault::kBusy: m_model.AnswerBusy(count, p[5]); break;
         case protocol::Fault::kWrong: m_model.EchoWrongCommand(count); break;
         case protocol::Fault::kClear: m_model.ClearFaults(); break;
+        case protocol::Fault::kUnplug: m_model.SetPlugged(false); break;
         default: return Answer(client, false, "unknown fault");
       }
       return Answer(client, true, "");

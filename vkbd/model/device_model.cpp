@@ -74,8 +74,15 @@ void DeviceModel::SetListener(DeviceModelListener* listener) {
 std::optional<Report> DeviceModel::HandleReport(const uint8_t* data, size_t size) {
   Report request{};
   std::memcpy(request.data(), data, std::min(size, request.size()));
-  std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   if (!m_plugged) return std::nullopt;
+  if (ArmAimedFault(request[kCommandByte])) {
+    m_plugged = false;
+    DeviceModelListener* listener = m_listener;
+    lock.unlock();
+    if (listener != nullptr) listener->OnPluggedChanged(false);
+    return std::nullopt;
+  }
   if (request[0] == kReportId && request[kCommandByte] == kBootCommand &&
       request[kLengthByte] == kBootCommand) {
     m_bootMode = true;
@@ -220,9 +227,34 @@ void DeviceModel::EchoWrongCommand(int count) {
   m_wrong = std::max(count, 0);
 }
 
+void DeviceModel::AimFault(const AimedFault& fault) {
+  std::lock_guard lock(m_mutex);
+  m_aim = fault;
+  m_aim->nth = std::max(fault.nth, 1);
+  m_aim->count = std::max(fault.count, 0);
+  m_aimSeen = 0;
+}
+
+bool DeviceModel::ArmAimedFault(uint8_t command) {
+  if (!m_aim || m_aim->command != command || ++m_aimSeen < m_aim->nth) return false;
+  const AimedFault fault = *m_aim;
+  m_aim.reset();
+  switch (fault.kind) {
+    case FaultKind::kDrop: m_drop = fault.count; break;
+    case FaultKind::kBusy:
+      m_busy = fault.count;
+      m_busyStatus = fault.status;
+      break;
+    case FaultKind::kWrong: m_wrong = fault.count; break;
+    case FaultKind::kUnplug: return true;
+  }
+  return false;
+}
+
 void DeviceModel::ClearFaults() {
   std::lock_guard lock(m_mutex);
   m_drop = m_busy = m_wrong = 0;
+  m_aim.reset();
 }
 
 bool DeviceModel::plugged() const {

@@ -82,7 +82,20 @@ class DeviceModel {
   void DropReplies(int count);
   void AnswerBusy(int count, uint8_t status = kStatusBusy);
   void EchoWrongCommand(int count);
-  void ClearFaults();
+  // A fault held back until the nth request (1-based, counted from now) that carries the given
+  // command byte; from that request on it behaves as the plain faults above for `count`
+  // requests of any command, so count 3 defeats every attempt of one transaction. kUnplug
+  // detaches the keyboard at that request, which goes unanswered.
+  enum class FaultKind : uint8_t { kDrop, kBusy, kWrong, kUnplug };
+  struct AimedFault {
+    FaultKind kind = FaultKind::kDrop;
+    uint8_t command = 0;
+    int nth = 1;
+    int count = 1;
+    uint8_t status = kStatusBusy;
+  };
+  void AimFault(const AimedFault& fault);
+  void ClearFaults();  // the aimed one too
 
   bool plugged() const;
   bool boot_mode() const;
@@ -101,9 +114,14 @@ class DeviceModel {
   int m_busy = 0;
   uint8_t m_busyStatus = kStatusBusy;
   int m_wrong = 0;
+  std::optional<AimedFault> m_aim;
+  int m_aimSeen = 0;
 
   // Executes a checked request; the reply status.
   uint8_t Execute(const Report& request, Report& reply);
+  // Counts the request against the aimed fault and arms it when its turn comes; true when the
+  // keyboard is to be unplugged now. Caller holds m_mutex.
+  bool ArmAimedFault(uint8_t command);
   void Notify(uint16_t code);
 };
 
