@@ -116,6 +116,8 @@ class Bench:
             TESSARON_VKBD_SOCKET=self.socket,
             TESSARON_TRACE="ui,lighting",
             QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "xcb"),
+            # The lines looked for are matched in this form.
+            QT_MESSAGE_PATTERN="%{category}: %{message}",
         )
         self.env.pop("QT_LOGGING_RULES", None)
         self.daemon = subprocess.Popen(

@@ -161,8 +161,10 @@ def main(paths):
                   "over %.0f s" % on["seconds"], "%.3f %%" % (100 * on["cpu_share"]),
                   "none set", None)
         else:
-            t.missing(10, "idle CPU, window shown, lighting panel on / one core", "none set",
-                      "panel not in the program")
+            # The switch was preset, but the program's trace never showed the panel read it.
+            t.add(10, "idle CPU, window shown, panel switch preset on, panel not seen / one core",
+                  "over %.0f s" % on["seconds"], "%.3f %%" % (100 * on["cpu_share"]),
+                  "none set", None)
     else:
         t.missing(6, "start to tray-ready / a bare Qt dialog's start", "≤ 2 ×")
         t.missing(6, "idle CPU, window hidden / one core", "≤ 0.1 %")
