@@ -48,6 +48,7 @@ constexpr std::string_view kTextIds[] = {
     "IDS_BUTTON_MENU_IMPORT",
     "IDS_BUTTON_MENU_EXPORT",
     "IDS_BUTTON_MENU_ABOUT",
+    "IDS_BUTTON_MENU_AUTOSTART",  // ours: the start-at-login setting
     // about box
     "IDS_ABOUT_TITLE",
     "IDS_ABOUT_VERSION",
@@ -281,7 +282,7 @@ constexpr std::string_view kTextIds[] = {
     // the key name of keys without a name, a format with one hexadecimal key code
     "Unknown Key: %03x",
 };
-static_assert(std::size(kTextIds) == 110 + 154 + 1);
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1);  // + the start-at-login setting
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

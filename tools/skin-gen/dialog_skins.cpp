@@ -106,6 +106,19 @@ DialogLayout CompositeLayout() {
   return d;
 }
 
+// A page's pictures show only the buttons that page shows: the page frame shows its picture, so a
+// button of another page would appear there as a blank face.
+DialogLayout CompositePageLayout(DialogLayout d, const std::string& page) {
+  const bool macro_page = page == "macro" || page == "macro2";
+  auto foreign = [&](const Control& c) {
+    if (macro_page) return c.key == "CONTROL_OSK" || c.key == "CONTROL_CLEAR";
+    if (c.key.rfind("FUNC_MACRO_", 0) == 0) return true;
+    return page != "key" && c.key == "CONTROL_OSK";
+  };
+  std::erase_if(d.buttons, foreign);
+  return d;
+}
+
 DialogLayout ProfileLayout() {
   DialogLayout d;
   d.size = QSize(520, 360);
@@ -156,11 +169,12 @@ void WriteDialogSkins(const std::filesystem::path& dir) {
       {"function", QColor(0x5A, 0xB4, 0xFF)}};
   for (const auto& [page, tint] : pages) {
     const std::string name = page;
-    SaveImage(DrawDialog(composite, State::kNormal, true, tint), dir / (name + "_normal.jpg"));
-    SaveImage(DrawDialog(composite, State::kOver, true, tint), dir / (name + "_over.jpg"));
-    SaveImage(DrawDialog(composite, State::kDown, true, tint), dir / (name + "_down.jpg"));
+    const DialogLayout layout = CompositePageLayout(composite, name);
+    SaveImage(DrawDialog(layout, State::kNormal, true, tint), dir / (name + "_normal.jpg"));
+    SaveImage(DrawDialog(layout, State::kOver, true, tint), dir / (name + "_over.jpg"));
+    SaveImage(DrawDialog(layout, State::kDown, true, tint), dir / (name + "_down.jpg"));
     if (name == "macro" || name == "macro2") {
-      SaveImage(DrawDialog(composite, State::kDisabled, true, tint), dir / (name + "_disable.jpg"));
+      SaveImage(DrawDialog(layout, State::kDisabled, true, tint), dir / (name + "_disable.jpg"));
     }
   }
   WriteIni(composite, "composite_back.png", "composite_mask.png", dir / "Composite.ini");
