@@ -311,6 +311,10 @@ int Ctl::Restore(const std::string& file) {
         return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
                                              std::to_string(keyboard->capacity()) + " bytes of macro space");
       }
+      if (m_link.DeviceCount() <= 0) {
+        return Fail(kExitKeyboardFailed,
+                    "the keyboard was disconnected before it took the whole configuration");
+      }
       return Fail(kExitKeyboardFailed, "the keyboard did not take the configuration");
     case profiles::RestoreResult::kDone:
       break;

@@ -247,6 +247,8 @@ TEST_P(FaultMatrix, RestoreEndsTruthfullyAndARetryMatchesACleanRun) {
     // Exactly one line, and it says what went wrong.
     EXPECT_EQ(faulted.err.rfind("tessaronctl: ", 0), 0u) << faulted.err;
     EXPECT_EQ(std::count(faulted.err.begin(), faulted.err.end(), '\n'), 1) << faulted.err;
+    const bool unplugged = c.fault[0] == "unplug";
+    EXPECT_EQ(faulted.err.find("disconnected") != std::string::npos, unplugged) << faulted.err;
     EXPECT_NE(faulted.err.find("keyboard"), std::string::npos) << faulted.err;
   } else {
     EXPECT_EQ(faulted.exit_code, cli::kExitOk) << faulted.err;

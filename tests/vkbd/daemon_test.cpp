@@ -80,6 +80,8 @@ TEST_F(DaemonTest, MemoriesOutliveTheDaemon) {
     Server server(options);
     std::string error;
     ASSERT_TRUE(server.Open(&error)) << error;
+    // The socket takes its name only once it listens; nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     Server second(options);
     EXPECT_FALSE(second.Open(&error));
     EXPECT_NE(error.find("already runs"), std::string::npos);

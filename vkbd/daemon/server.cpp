@@ -63,11 +63,20 @@ bool Server::Open(std::string* error) {
   unlink(m_options.socket_path.c_str());  // left over from a daemon that did not end cleanly
   m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listen < 0) return fail("cannot create a socket");
+  // The socket listens under a temporary name before it is renamed into place, so whoever waits
+  // for the path to appear can connect at once (between bind and listen a connection is refused).
+  const std::string staging = m_options.socket_path + ".new";
+  sockaddr_un staged;
+  const bool staging_fits = protocol::FillAddress(staging, staged);
+  if (staging_fits) unlink(staging.c_str());
+  const sockaddr_un& bind_to = staging_fits ? staged : address;
   // Only this user may talk to the keyboard: the socket is created without access for others.
   const mode_t old_mask = umask(0077);
-  const int bound = bind(m_listen, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bound = bind(m_listen, reinterpret_cast<const sockaddr*>(&bind_to), sizeof bind_to);
   umask(old_mask);
-  if (bound != 0 || listen(m_listen, 16) != 0) {
+  if (bound != 0 || listen(m_listen, 16) != 0 ||
+      (staging_fits && rename(staging.c_str(), m_options.socket_path.c_str()) != 0)) {
+    if (staging_fits && bound == 0) unlink(staging.c_str());
     close(m_listen);
     m_listen = -1;
     return fail("cannot listen on " + m_options.socket_path);
