@@ -14,8 +14,11 @@ import sys
 def load(paths):
     benchmarks, program, context = {}, None, {}
     for path in paths:
-        with open(path) as f:
-            data = json.load(f)
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue  # a benchmark executable whose filter matched nothing writes no JSON
         if "benchmarks" in data:
             context = context or data.get("context", {})
             for b in data["benchmarks"]:
