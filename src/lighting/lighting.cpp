@@ -21,11 +21,13 @@ uint16_t At(int profile, uint16_t field) {
 }  // namespace
 
 Lighting::Lighting(link::CommandSet& commands, std::function<int()> current_profile,
-                   std::filesystem::path wskb_ini, std::string user_mode_prefix)
+                   std::filesystem::path wskb_ini, std::string user_mode_prefix,
+                   std::string factory_prefix)
     : m_commands(commands),
       m_currentProfile(std::move(current_profile)),
       m_wskb(std::move(wskb_ini)),
-      m_userModePrefix(std::move(user_mode_prefix)) {}
+      m_userModePrefix(std::move(user_mode_prefix)),
+      m_factoryPrefix(factory_prefix.empty() ? m_userModePrefix : std::move(factory_prefix)) {}
 
 Lighting::~Lighting() = default;
 

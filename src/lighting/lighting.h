@@ -45,9 +45,11 @@ class Lighting {
  public:
   // current_profile: the profile being edited, 0..2, or 3 for the default mode; owned by the
   // caller and asked at every operation. wskb_ini: the per-user lighting settings file.
-  // user_mode_prefix: the user-mode files are prefix + "0".."3" + ".userd" (3 is the factory set).
+  // user_mode_prefix: the user-mode files are prefix + "0".."2" + ".userd"; the factory set is
+  // factory_prefix + "3.userd" (by default beside them; an installed program's folder is not the
+  // user's to write).
   Lighting(link::CommandSet& commands, std::function<int()> current_profile,
-           std::filesystem::path wskb_ini, std::string user_mode_prefix);
+           std::filesystem::path wskb_ini, std::string user_mode_prefix, std::string factory_prefix = {});
   ~Lighting();
 
   // ---- Reads. 0, or -1 when the device block cannot be read (the effect list is then empty).
@@ -123,6 +125,7 @@ class Lighting {
   std::function<int()> m_currentProfile;
   ui::IniFile m_wskb;
   std::string m_userModePrefix;
+  std::string m_factoryPrefix;
 
   std::array<LightingRecord, kLightingProfiles> m_records{};
   LightingState m_state;

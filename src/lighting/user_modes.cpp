@@ -198,7 +198,7 @@ Changes Lighting::RestoreUserModes(int profile) {
   if (profile < 0 || profile >= KeyColourTable::kProfiles) return kChangeNone;
   // A missing factory file gives an empty file, which reads as the defaults.
   std::string factory;
-  std::ifstream in(UserModeFile::PathFor(m_userModePrefix, kFactoryUserModeFile), std::ios::binary);
+  std::ifstream in(UserModeFile::PathFor(m_factoryPrefix, kFactoryUserModeFile), std::ios::binary);
   if (in) factory.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   WriteFileAtomically(UserModeFile::PathFor(m_userModePrefix, profile), factory);
   Changes changes = kChangeFile;

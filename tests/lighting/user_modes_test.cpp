@@ -171,6 +171,17 @@ TEST_F(UserModeTest, RenamingWritesEveryKeystrokeAsOneValue) {
   EXPECT_EQ(lighting.user_mode_names()[3], "0");
 }
 
+TEST_F(UserModeTest, TheFactorySetCanLiveInTheProgramsFolder) {
+  TempFolder program;
+  const std::string factory_prefix = (program.path() / "UserDengColor_").string();
+  Lighting separate(commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix(), factory_prefix);
+  const std::string factory = "[MODENAME]\n3=Ocean\n";
+  WriteText(UserModeFile::PathFor(factory_prefix, 3), factory);
+  separate.RestoreUserModes(0);
+  EXPECT_EQ(ReadText(UserFile(0)), factory);
+  EXPECT_FALSE(std::filesystem::exists(UserModeFile::PathFor(factory_prefix, 0)));
+}
+
 TEST_F(UserModeTest, ReadBackDropsWhatOverhangsEachSlot) {
   SetMemories([](vkbd::Memories& m) {
     for (size_t i = 0; i < m.key_colours.size(); ++i) {

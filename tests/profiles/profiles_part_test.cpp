@@ -69,7 +69,8 @@ class ProfilesPartTest : public ::testing::Test {
         [this] { return editors_open; },
         [this] { ++lighting_refreshes; },
         [this] { ++redraws; },
-        [this](int profile) { current_profile = profile; }});
+        [this](int profile) { current_profile = profile; },
+        [this] { ++lighting_switches; }});
     window->parts = {part.get()};
     part->Build();
     part->LoadConfiguration(false);
@@ -121,6 +122,7 @@ class ProfilesPartTest : public ::testing::Test {
   int applies = 0;
   int editors_open = 0;
   int lighting_refreshes = 0;
+  int lighting_switches = 0;
   int redraws = 0;
   int current_profile = -1;
   std::unique_ptr<testing::PartWindow> window;
@@ -174,12 +176,14 @@ TEST_F(ProfilesPartTest, ProfileButtonSwitchesButTheActiveOneDoesNothing) {
   EXPECT_TRUE(kb.loopback.sent().size() == 1 && kb.Commands()[0] == link::kCmdReadDeviceBlock);
   EXPECT_EQ(redraws, 0);
   EXPECT_EQ(lighting_refreshes, 1);
+  EXPECT_EQ(lighting_switches, 0);
   EXPECT_EQ(current_profile, -1);
 
   window->SendCommand(kIdProfileButton1 + 2);
   EXPECT_EQ(kb.ActiveProfile(), 2);
   EXPECT_EQ(current_profile, 2);
-  EXPECT_EQ(lighting_refreshes, 3);
+  EXPECT_EQ(lighting_refreshes, 2);
+  EXPECT_EQ(lighting_switches, 1);
   EXPECT_FALSE(Button(kIdProfileButton1)->IsSelected());
   EXPECT_TRUE(Button(kIdProfileButton1 + 2)->IsSelected());
   EXPECT_FALSE(part->DefaultModeShown());

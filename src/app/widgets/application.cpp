@@ -16,6 +16,7 @@
 #include "app/widgets/single_instance.h"
 #include "keys/widgets/keyboard_view.h"
 #include "keys/widgets/view_settings.h"
+#include "lighting/widgets/lighting_panel.h"
 #include "link/hidserv_transport.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/widgets/profile_settings.h"
@@ -65,14 +66,21 @@ class DeferredPart final : public ui::MainWindowPart {
   std::unique_ptr<ui::MainWindowPart> m_part;
 };
 
+// The parts that call each other; a part made later (or never, without a keyboard) is null.
+struct WindowParts {
+  profiles::ProfilesPart* profiles = nullptr;
+  keys::KeyboardView* keyboard = nullptr;
+  lighting::LightingPanel* lighting = nullptr;
+};
+
 // The profile buttons and menu, Backup and Restore, and the firmware update command.
-void AddProfileParts(CTessaronDlg& window, const ProgramPaths& paths,
+void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
                      const std::filesystem::path& documents, profiles::ProfileSettings& settings) {
-  window.AddPart(std::make_unique<DeferredPart>([&window, &paths, documents, &settings]()
+  window.AddPart(std::make_unique<DeferredPart>([&window, &parts, &paths, documents, &settings]()
                                                     -> std::unique_ptr<ui::MainWindowPart> {
     if (window.session() == nullptr) return nullptr;
     SharedState& state = window.state();
-    return std::make_unique<profiles::ProfilesPart>(profiles::ProfilesPartContext{
+    auto part = std::make_unique<profiles::ProfilesPart>(profiles::ProfilesPartContext{
         window, state.working, state.download, window.session()->commands(), state.presence,
         window.language(), window.prompter(), documents, paths.program_dir, settings,
         [&window](bool on) { window.SetApplyEnabled(on); },
@@ -85,14 +93,73 @@ void AddProfileParts(CTessaronDlg& window, const ProgramPaths& paths,
           QObject::connect(&window, &CTessaronDlg::applyFinished, &wait, &QEventLoop::quit);
           wait.exec();
         },
-        {}, {}, {},
-        [&window](int profile) { window.state().current_profile.store(profile); }});
+        [&parts] { return parts.keyboard != nullptr ? parts.keyboard->OpenEditorCount() : 0; },
+        [&parts] {
+          if (parts.lighting != nullptr) parts.lighting->BuildPanel();
+        },
+        [&parts] {
+          if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();
+        },
+        [&window](int profile) { window.state().current_profile.store(profile); },
+        [&parts] {
+          if (parts.lighting != nullptr) parts.lighting->OnProfileSwitched();
+        }});
+    parts.profiles = part.get();
+    return part;
   }));
   window.AddPart(std::make_unique<DeferredPart>([&window, &paths]() -> std::unique_ptr<ui::MainWindowPart> {
     if (window.session() == nullptr) return nullptr;
     return std::make_unique<update::UpdatePart>(window, paths.program_dir, window.state().working,
                                                 window.session()->commands(), window.prompter());
   }));
+}
+
+void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
+                     ui::Language& language, keys::ViewSettings& view_settings) {
+  keys::KeyboardViewHooks hooks;
+  hooks.enable_apply = [&window] { window.SetApplyEnabled(true); };
+  hooks.run_apply = [&window] { window.Apply(); };
+  hooks.per_key_colour_on = [&parts] { return parts.lighting != nullptr && parts.lighting->PerKeySwitchOn(); };
+  hooks.lighting_click = [&parts](int control_id) { parts.lighting->OnKeyButtonClicked(control_id); };
+  hooks.restore_lighting_defaults = [&parts] { parts.lighting->RestoreLightingDefaults(); };
+  hooks.help = [&window] {
+    if (window.environment().help) window.environment().help();
+  };
+  hooks.colour_keys_mode_changed = [&window](bool on) { window.state().key_view_mode.store(on ? 1 : 0); };
+  auto view = std::make_unique<keys::KeyboardView>(
+      keys::KeyboardViewContext{
+          window, window.state().working,
+          [&window] {
+            return window.session() != nullptr ? profiles::CurrentLayer(window.session()->commands()) : -1;
+          },
+          window.state().link, language, window.prompter(), view_settings, SystemClock::Instance(),
+          paths.skin_dir / "Composite.ini"},
+      std::move(hooks));
+  parts.keyboard = view.get();
+  window.AddPart(std::move(view));
+}
+
+// After the keyboard view, so that its colours are drawn over the keys' assignment looks.
+void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
+                      ui::Language& language) {
+  lighting::LightingPanel::Hooks hooks;
+  hooks.profile_guard = [&parts] {
+    if (parts.profiles == nullptr) return false;
+    return parts.profiles->SwitchProfile(parts.profiles->ReadActiveProfile()) == 1;
+  };
+  hooks.refresh_key_assignments = [&parts] {
+    if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();
+  };
+  auto panel = std::make_unique<lighting::LightingPanel>(
+      window,
+      [&window]() -> link::CommandSet* {
+        return window.session() != nullptr ? &window.session()->commands() : nullptr;
+      },
+      window.state().current_profile, language, window.prompter(), paths.lighting_settings,
+      (paths.lighting_settings.parent_path() / "UserDengColor_").string(), std::move(hooks));
+  panel->SetFactoryUserModePrefix(paths.key_colour_prefix.string());
+  parts.lighting = panel.get();
+  window.AddPart(std::move(panel));
 }
 
 }  // namespace
@@ -153,26 +220,10 @@ int CTessaronApp::Run(int argc, char** argv) {
   profiles::QtProfileSettings profile_settings;
   keys::QtViewSettings view_settings;
   CTessaronDlg window(std::move(environment));
-  AddProfileParts(window, paths, documents, profile_settings);
-  // keyboard view
-  {
-    keys::KeyboardViewHooks hooks;
-    hooks.enable_apply = [&window] { window.SetApplyEnabled(true); };
-    hooks.run_apply = [&window] { window.Apply(); };
-    hooks.help = [&window] {
-      if (window.environment().help) window.environment().help();
-    };
-    hooks.colour_keys_mode_changed = [&window](bool on) { window.state().key_view_mode.store(on ? 1 : 0); };
-    window.AddPart(std::make_unique<keys::KeyboardView>(
-        keys::KeyboardViewContext{
-            window, window.state().working,
-            [&window] {
-              return window.session() != nullptr ? profiles::CurrentLayer(window.session()->commands()) : -1;
-            },
-            window.state().link, language, window.prompter(), view_settings, SystemClock::Instance(),
-            paths.skin_dir / "Composite.ini"},
-        std::move(hooks)));
-  }
+  WindowParts parts;
+  AddProfileParts(window, parts, paths, documents, profile_settings);
+  AddKeyboardView(window, parts, paths, language, view_settings);
+  AddLightingPanel(window, parts, paths, language);
   QObject::connect(&instance, &SingleInstance::requestReceived, &window,
                    [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
   window.Initialise();

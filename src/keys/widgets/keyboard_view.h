@@ -94,6 +94,8 @@ class KeyboardView final : public ui::MainWindowPart {
   int Flip() const;
 
   Tessaron_DlgComposite& Dialog();
+  // Key assignment dialogs open now (0 or 1).
+  int OpenEditorCount() const { return m_dialog && m_dialog->isVisible() ? 1 : 0; }
   // How the dialog is run; a modal run unless a test replaces it.
   void SetDialogRunner(std::function<void(Tessaron_DlgComposite&)> runner) { m_run_dialog = std::move(runner); }
 

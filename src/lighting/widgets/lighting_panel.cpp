@@ -210,7 +210,8 @@ void LightingPanel::Build() {
   link::CommandSet* commands = m_commands ? m_commands() : nullptr;
   if (commands == nullptr || m_built) return;
   m_lighting = std::make_unique<Lighting>(
-      *commands, [this] { return m_currentProfile.load(); }, m_wskbIni, m_userModePrefix);
+      *commands, [this] { return m_currentProfile.load(); }, m_wskbIni, m_userModePrefix,
+      m_factoryPrefix);
   m_window.installEventFilter(this);
   m_built = true;
   for (const QString& name : PictureNames()) {

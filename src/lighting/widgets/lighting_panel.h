@@ -69,6 +69,8 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
                 std::atomic<int>& current_profile, const ui::Language& language, Prompter& prompter,
                 std::filesystem::path wskb_ini, std::string user_mode_prefix, Hooks hooks = {});
   ~LightingPanel() override;
+  // Where the factory user modes are read from, when not beside the user's files; before Build.
+  void SetFactoryUserModePrefix(std::string prefix) { m_factoryPrefix = std::move(prefix); }
 
   // ---- MainWindowPart
   // Creates and places the controls, loads the lighting bitmaps, shows the Main.ini label texts.
@@ -124,6 +126,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   Hooks m_hooks;
   std::filesystem::path m_wskbIni;
   std::string m_userModePrefix;
+  std::string m_factoryPrefix;
   std::unique_ptr<Lighting> m_lighting;  // made by Build
   std::unique_ptr<PreviewEngine> m_preview;
 

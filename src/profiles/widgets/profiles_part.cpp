@@ -78,7 +78,7 @@ bool ProfilesPart::OnCommand(int id) {
         if (auto* button = ProfileButton(m_ctx.window, i)) button->SetSelected(i == profile);
       }
       if (m_ctx.set_current_profile) m_ctx.set_current_profile(profile);
-      if (m_ctx.refresh_lighting) m_ctx.refresh_lighting();
+      if (m_ctx.lighting_profile_switched) m_ctx.lighting_profile_switched();
     }
     return true;
   }

@@ -62,9 +62,10 @@ struct ProfilesPartContext {
   std::function<bool()> apply_enabled;
   std::function<void()> run_apply;          // the window's Apply (command 1006)
   std::function<int()> editor_open_count;   // open key assignment dialogs
-  std::function<void()> refresh_lighting;   // the lighting panel shows the current profile
+  std::function<void()> refresh_lighting;   // the lighting panel is rebuilt
   std::function<void()> redraw_keys;        // key buttons from the active layer; working copy locked
   std::function<void(int)> set_current_profile;  // the profile the window shows, 0..3
+  std::function<void()> lighting_profile_switched;  // the lighting panel follows a switch
 };
 
 // The profile button and menu, the three profile buttons, Backup and Restore of the main window,
