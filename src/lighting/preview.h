@@ -59,7 +59,7 @@ class PreviewEngine {
   RandomSource m_random;
   PreviewFrame m_frame{};
   std::atomic<bool> m_running{false};
-  bool m_resetPending = false;
+  bool m_resetPending = true;  // the first tick starts the effect as a selection would
 
   std::array<int, 21> m_phase{};                              // per effect id
   int m_slowIndex = 0;                                        // effect 9

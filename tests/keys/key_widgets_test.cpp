@@ -353,6 +353,9 @@ TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {
   auto* g1 = window->Button(kButtonG1);
   auto* a = window->Button(kButtonA);
   EXPECT_EQ(window->Button(view_id::kSwitchMode)->text(), kSwitchToColourKeys);
+  texts.Set("IDS_MAIN_MACRO", "Macros");
+  view->OnLanguage(0);
+  EXPECT_EQ(window->Button(view_id::kMacroButton)->text(), "Macros");
   view->ToggleColourKeysMode();
   EXPECT_EQ(window->Button(view_id::kSwitchMode)->text(), kSwitchToFunctionKeys);
   EXPECT_TRUE(a->MarkMode());

@@ -177,12 +177,16 @@ TEST(PreviewTest, FallingDropsAfterTheReset) {
 }
 
 TEST(PreviewTest, CornerWavesAfterTheReset) {
-  PreviewEngine engine([] { return 0; });
-  engine.SelectEffect(Input(17));
-  const std::set<std::string> expected[] = {{}, {"Grave", "Esc"}, {"Tab", "1", "F1"}};
-  for (const auto& keys : expected) {
-    engine.Tick(Input(17));
-    EXPECT_EQ(KeysShowing(engine.frame(), kFresh), keys);
+  // The program may start with the effect already chosen: its first tick resets as a selection
+  // would, or the waves would never be seeded.
+  for (const bool select : {true, false}) {
+    PreviewEngine engine([] { return 0; });
+    if (select) engine.SelectEffect(Input(17));
+    const std::set<std::string> expected[] = {{}, {"Grave", "Esc"}, {"Tab", "1", "F1"}};
+    for (const auto& keys : expected) {
+      engine.Tick(Input(17));
+      EXPECT_EQ(KeysShowing(engine.frame(), kFresh), keys) << "selected: " << select;
+    }
   }
 }
 

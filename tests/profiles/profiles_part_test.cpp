@@ -172,6 +172,9 @@ TEST_F(ProfilesPartTest, MenuItemsSwitchAndTheFirstLeavesTheKeyboardAlone) {
 }
 
 TEST_F(ProfilesPartTest, ProfileButtonSwitchesButTheActiveOneDoesNothing) {
+  texts.Set("IDS_MAIN_PROFILE3", "Profile 3");
+  part->OnLanguage(0);
+  EXPECT_EQ(Button(kIdProfileButton1 + 2)->text(), "Profile 3");
   window->SendCommand(kIdProfileButton1);  // profile 0 is active
   EXPECT_TRUE(kb.loopback.sent().size() == 1 && kb.Commands()[0] == link::kCmdReadDeviceBlock);
   EXPECT_EQ(redraws, 0);

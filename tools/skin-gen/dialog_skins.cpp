@@ -87,8 +87,8 @@ DialogLayout CompositeLayout() {
   field("FUNC_MACRO_LIST", QRect(36, 124, 250, 28));
   button("FUNC_MACRO_ADD", QRect(292, 124, 74, 28), Look::kPill);
   button("FUNC_MACRO_DELETE", QRect(372, 124, 74, 28), Look::kPill);
-  other("FUNC_MACRO_CYCLES_PROMPT", QRect(460, 128, 70, 20));
-  field("FUNC_MACRO_CYCLES", QRect(534, 124, 70, 28));
+  other("FUNC_MACRO_CYCLES_PROMPT", QRect(454, 128, 94, 20));
+  field("FUNC_MACRO_CYCLES", QRect(550, 124, 54, 28));
   field("FUNC_MACRO_LIST2", QRect(36, 160, 410, 200));
   button("FUNC_MACRO_RECORD", QRect(458, 160, 146, 30), Look::kPrimary);
   button("FUNC_MACRO_DELETE2", QRect(458, 196, 146, 26), Look::kPill);

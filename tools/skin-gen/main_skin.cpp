@@ -165,9 +165,8 @@ MainLayout BuildLayout() {
   other("CONTROL_Lighting", QRect(lx, kLightingCard.y() + 8, 160, 18));
   other("CONTROL_Working", QRect(lx + 200, row2, 360, 24));
   other("CONTROL_DengStaPic", QRect(lx, row1, 52, 28));
-  other("CONTROL_DengStatic", QRect(lx + 60, row1 + 4, 90, 20));
-  other("CONTROL_XGcombox", QRect(lx + 160, row1, 250, 28));
-  m.fields.push_back(QRect(lx + 160, row1, 250, 28));
+  other("CONTROL_DengStatic", QRect(lx + 60, row1 + 4, 124, 20));
+  other("CONTROL_XGcombox", QRect(lx + 190, row1, 250, 28));
   other("CONTROL_JDTStatic", QRect(kLightingCard.right() - 44, row1 + 2, 24, 24));
   other("CONTROL_LightStatic", QRect(lx, row2 + 2, 80, 20));
   other("CONTROL_LightSlider", QRect(lx + 84, row2, 240, 24));

@@ -76,13 +76,12 @@ void KeyboardView::Build() {
   for (int d = 0; d < static_cast<int>(kDButtonIds.size()); ++d) {
     w.PlaceImageButton(kDButtonIds[static_cast<size_t>(d)], DButtonSkinKey(d), m_faces);
   }
-  w.PlaceImageButton(kMacroButton, "FUNC_MACRO", m_faces);
-  w.PlaceImageButton(kResetAll, "FUNC_DEFAULT", m_faces);
-  ui::CPngButton* mode = w.PlaceImageButton(kSwitchMode, "FUNC_SWITCH", m_faces);
-  ui::CaptionStyle mode_caption;
-  mode_caption.font_family = QStringLiteral("Arial Unicode MS");
-  mode_caption.point_size = 9;
-  mode->SetCaptionStyle(mode_caption);
+  ui::CaptionStyle caption;
+  caption.font_family = QStringLiteral("Arial Unicode MS");
+  caption.point_size = 9;
+  w.PlaceImageButton(kMacroButton, "FUNC_MACRO", m_faces)->SetCaptionStyle(caption);
+  w.PlaceImageButton(kResetAll, "FUNC_DEFAULT", m_faces)->SetCaptionStyle(caption);
+  w.PlaceImageButton(kSwitchMode, "FUNC_SWITCH", m_faces)->SetCaptionStyle(caption);
   w.PlaceImageButton(kPageLeft, "FLIP_1", m_faces);
   w.PlaceImageButton(kPageRight, "FLIP_2", m_faces);
   w.PlaceImageButton(kPageIndicator, "FLIP_0", m_faces);
@@ -125,6 +124,9 @@ bool KeyboardView::OnCommand(int id) {
 }
 
 void KeyboardView::OnLanguage(int) {
+  for (auto [id, text] : {std::pair{kMacroButton, "IDS_MAIN_MACRO"}, std::pair{kResetAll, "IDS_MAIN_DEFAULT"}}) {
+    if (ui::CPngButton* button = m_context.window.Button(id)) button->setText(QString::fromStdString(m_context.texts.Text(text)));
+  }
   SetSwitchText();
   RefreshKeyTooltips();
 }

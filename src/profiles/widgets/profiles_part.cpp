@@ -42,7 +42,7 @@ void ProfilesPart::Build() {
   static constexpr const char* kButtonKeys[kProfileCount] = {"FUNC_PROFILE1", "FUNC_PROFILE2",
                                                              "FUNC_PROFILE3"};
   for (int i = 0; i < kProfileCount; ++i) {
-    window.PlaceImageButton(kIdProfileButton1 + i, kButtonKeys[i], faces);
+    window.PlaceImageButton(kIdProfileButton1 + i, kButtonKeys[i], faces)->SetCaptionStyle(caption);
   }
   if (window.Control(kIdProfileMenu) == nullptr) {
     auto* hidden = new QPushButton(&window);
@@ -98,7 +98,14 @@ bool ProfilesPart::OnCommand(int id) {
   return false;
 }
 
-void ProfilesPart::OnLanguage(int) { RebuildProfileMenu(); }
+void ProfilesPart::OnLanguage(int) {
+  for (int i = 0; i < kProfileCount; ++i) {
+    if (auto* button = ProfileButton(m_ctx.window, i)) {
+      button->setText(QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_PROFILE" + std::to_string(i + 1))));
+    }
+  }
+  RebuildProfileMenu();
+}
 
 void ProfilesPart::OnProfileReloaded() {
   ShowActiveProfile();
