@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -86,14 +89,25 @@ class MainWindowTest : public ::testing::Test {
     window = std::make_unique<CTessaronDlg>(std::move(env));
     window->Initialise();
     ASSERT_TRUE(WaitFor([this] { return window->state().presence.init_complete.load(); }));
-    window->session()->WaitIdle();
+    WaitWorkers();
     QCoreApplication::processEvents();
   }
 
   void Settle() {
     QCoreApplication::processEvents();
-    window->session()->WaitIdle();
+    WaitWorkers();
     QCoreApplication::processEvents();
+  }
+
+  // The keyboard's workers may be waiting for this thread to serve a request they sent.
+  void WaitWorkers() {
+    std::atomic<bool> idle{false};
+    std::thread waiter([&] {
+      window->session()->WaitIdle();
+      idle.store(true);
+    });
+    while (!idle.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waiter.join();
   }
 
   size_t SentWithCommand(uint8_t command) const {
