@@ -6,10 +6,12 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "link/commands.h"
@@ -211,6 +213,15 @@ TEST_F(MainWindowTest, TrayIndicationFromTheKeyboard) {
   ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconIndication; }));
   model.PressTray(false);
   ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
+}
+
+TEST_F(MainWindowTest, ShutdownClosesAQuestionLeftOpen) {
+  Start(/*start_hidden=*/true);
+  QDialog question(window.get());
+  QTimer::singleShot(0, window.get(), [this] { window->Shutdown(); });
+  QTimer::singleShot(5000, &question, &QDialog::accept);  // the fault would otherwise hang here
+  EXPECT_EQ(question.exec(), QDialog::Rejected);
+  EXPECT_TRUE(window->ShutDown());
 }
 
 TEST_F(MainWindowTest, ApplyDownloadsTheActiveLayerOnAWorker) {

@@ -95,10 +95,7 @@ TEST_F(ProgramTest, SecondStartHandsOverToTheRunningInstance) {
   }));
 }
 
-// Disabled: under load the running instance sometimes does not finish its shutdown after
-// "/kill" (seen in about half of the runs on a busy machine, never when run alone); the cause is
-// being looked for. The request itself is covered by the main window's in-process tests.
-TEST_F(ProgramTest, DISABLED_KillEndsTheRunningInstance) {
+TEST_F(ProgramTest, KillEndsTheRunningInstance) {
   StartDaemonAndFirstInstance();
   // "/kill" (any case) shuts the running instance down; both end with code 0.
   EXPECT_EQ(RunProgram(program, {"/kill"}), 0);

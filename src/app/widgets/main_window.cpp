@@ -374,6 +374,11 @@ void CTessaronDlg::Shutdown() {
   hide();
   if (m_about) m_about->close();
   for (auto& part : m_parts) part->OnKeyboardRemoved();
+  // A question left open would keep its own event loop, and with it the program, running.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->reject();
+  }
   if (m_env.release_instance) m_env.release_instance();
   m_tray.Remove();
   SetApplyEnabled(false);
