@@ -56,6 +56,7 @@ constexpr std::string_view kTextIds[] = {
     "IDS_ABOUT_OK",
     // key assignment dialog
     "IDS_KEY_PROMPT",
+    "IDS_KEY_CAPTURE_HINT",  // ours: keys the desktop keeps for itself
     "IDS_KEY_PROMPT_SET",
     "IDS_KEY_PROMPT_SINGLE",
     "IDS_KEY_PROMPT_MACRO",
@@ -282,7 +283,7 @@ constexpr std::string_view kTextIds[] = {
     // the key name of keys without a name, a format with one hexadecimal key code
     "Unknown Key: %03x",
 };
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1);  // + the start-at-login setting
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1);  // + start at login, the capture hint
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
