@@ -30,8 +30,10 @@ for f in tessaron tessaronctl tessaron-vkbd; do
   [ -x "$program/$f" ] || fail "$f is not an executable in the program folder"
   [ "$(readlink -f "$usr/bin/$f")" = "$(readlink -f "$program/$f")" ] || fail "bin/$f does not lead to the program folder"
   case "$(readlink "$usr/bin/$f")" in /*) fail "bin/$f is an absolute link" ;; esac
-  runpath=$(readelf -d "$program/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  [ "$runpath" = '$ORIGIN' ] || fail "$f has RUNPATH '$runpath', not \$ORIGIN"
+  # Exactly the own folder: an empty element would mean the current folder. Some link options
+  # give the older RPATH tag, which is searched the same way here.
+  runpath=$(readelf -d "$program/$f" | sed -nE 's/.*\((RUNPATH|RPATH)\).*\[(.*)\]/\2/p')
+  [ "$runpath" = '$ORIGIN' ] || fail "$f has RUNPATH/RPATH '$runpath', not \$ORIGIN"
 done
 for f in libHidServ.so Skins/Main.ini Skins/icon141.png Lang0409.ini Lang0804.ini Help/index.html 70-tessaron.rules; do
   [ -f "$program/$f" ] || fail "$f is missing from the program folder"
