@@ -71,9 +71,6 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   ButtonFaces faces{LoadStatePicture(dir / names[0], client), LoadStatePicture(dir / names[1], client),
                     LoadStatePicture(dir / names[2], client), LoadStatePicture(dir / names[0], client),
                     LoadStatePicture(dir / names[3], client)};
-  // The off-screen copies are 100 pixels larger; what lies beyond the picture is black.
-  EXPECT_EQ(faces.normal.size(), QSize(300, 200));
-  EXPECT_EQ(faces.normal.toImage().pixel(250, 150), qRgb(0, 0, 0));
 
   QWidget window;
   window.resize(client);
@@ -97,6 +94,14 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   expect_face(faces.hover, "hover");
   button.setEnabled(false);
   expect_face(faces.disabled, "disabled");
+
+  // Where a button lies beyond the picture, its face is black.
+  CPngButton edge(&window);
+  edge.setGeometry(190, 90, 60, 60);
+  edge.SetFaces(190, 90, faces);
+  const QImage beyond = Grab(edge);
+  EXPECT_EQ(beyond.pixel(40, 40), qRgb(0, 0, 0));
+  EXPECT_EQ(beyond.pixel(5, 5), faces.normal.toImage().convertToFormat(QImage::Format_RGB32).pixel(195, 95));
 
   // A missing state picture gives black faces.
   const QPixmap missing = LoadStatePicture(dir / "nothing.jpg", client);

@@ -98,6 +98,13 @@ void CPngButton::paintEvent(QPaintEvent*) {
     }
     if (source != nullptr && !source->isNull()) {
       m_last_face = source->copy(QRect(m_origin, size()));
+      if (m_last_face.size() != size()) {
+        // The part beyond the state picture is black.
+        QPixmap full(size());
+        full.fill(Qt::black);
+        QPainter(&full).drawPixmap(0, 0, m_last_face);
+        m_last_face = full;
+      }
       painter.drawPixmap(0, 0, m_last_face);
     }
   }

@@ -21,8 +21,9 @@ namespace tessaron::ui {
 // Off-screen state pictures are this much wider and taller than the window's client area.
 inline constexpr int kStatePictureMargin = 100;
 
-// A state picture copied 1:1 from its top-left corner into a black pixmap 100 pixels wider and
-// taller than `client`. A file that cannot be read leaves the pixmap black.
+// A state picture whose areas beyond the picture read as black: an opaque picture as decoded,
+// another one drawn into a black pixmap 100 pixels wider and taller than `client`. A file that
+// cannot be read gives that pixmap all black.
 QPixmap LoadStatePicture(const std::filesystem::path& file, QSize client);
 
 // A picture of the skin (background, mask, lighting bitmap): the whole file read into memory and
