@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/autostart.h"
 #include "keys/key_buttons.h"
 #include "profiles/keyboard_ops.h"
 #include "ui/widgets/qt_prompter.h"
@@ -401,6 +402,17 @@ void CTessaronDlg::ShowButtonMenu() {
   AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")));
   AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
   menu.addSeparator();
+  QAction* autostart = menu.addAction(Q(Text("IDS_BUTTON_MENU_AUTOSTART")));
+  autostart->setCheckable(true);
+  autostart->setChecked(IsAutostartEnabled(AutostartEntryPath()));
+  connect(autostart, &QAction::toggled, this, [](bool on) {
+    const std::filesystem::path entry = AutostartEntryPath();
+    if (on) {
+      EnableAutostart(entry, QCoreApplication::applicationFilePath().toStdString());
+    } else {
+      DisableAutostart(entry);
+    }
+  });
   AddMenuCommand(&menu, kCmdAbout, Q(Text("IDS_BUTTON_MENU_ABOUT")));
   menu.exec(QCursor::pos());
 }
