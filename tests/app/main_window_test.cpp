@@ -240,6 +240,21 @@ TEST_F(MainWindowTest, ApplyDownloadsTheActiveLayerOnAWorker) {
   EXPECT_NE(model.memories().key_blocks, vkbd::Memories::Factory().key_blocks);
 }
 
+TEST_F(MainWindowTest, ApplyWaitsOutAnotherDownload) {
+  Start(/*start_hidden=*/true);
+  bool restoring = true;
+  window->SetApplyBlocker([&] { return restoring; });
+  window->SetApplyEnabled(true);
+  loopback->ClearSent();
+  window->Apply();
+  EXPECT_FALSE(window->ApplyRunning());
+  EXPECT_TRUE(loopback->sent().empty());
+  restoring = false;
+  window->Apply();
+  EXPECT_TRUE(window->ApplyRunning());
+  ASSERT_TRUE(WaitFor([this] { return !window->ApplyRunning(); }));
+}
+
 TEST_F(MainWindowTest, ApplyWithTheDefaultProfileActiveDoesNothing) {
   Start(/*start_hidden=*/true);
   auto memories = model.memories();

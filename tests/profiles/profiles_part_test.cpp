@@ -70,7 +70,12 @@ class ProfilesPartTest : public ::testing::Test {
         [this] { ++lighting_refreshes; },
         [this] { ++redraws; },
         [this](int profile) { current_profile = profile; },
-        [this] { ++lighting_switches; }});
+        [this] { ++lighting_switches; },
+        [this] {
+          // Apply is still writing: the restore must not have sent anything yet.
+          ++apply_waits;
+          EXPECT_EQ(kb.loopback.sent().size(), sent_before_wait);
+        }});
     window->parts = {part.get()};
     part->Build();
     part->LoadConfiguration(false);
@@ -123,6 +128,8 @@ class ProfilesPartTest : public ::testing::Test {
   int editors_open = 0;
   int lighting_refreshes = 0;
   int lighting_switches = 0;
+  int apply_waits = 0;
+  size_t sent_before_wait = 0;
   int redraws = 0;
   int current_profile = -1;
   std::unique_ptr<testing::PartWindow> window;
@@ -378,7 +385,9 @@ TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
   working.InstallDefault();
   apply_enabled = true;
   prompter.files = {file.string()};
+  sent_before_wait = kb.loopback.sent().size();
   window->SendCommand(kIdRestore);
+  EXPECT_EQ(apply_waits, 1);
   EXPECT_TRUE(part->RestoreRunning());  // the command returned before the download ended
   ASSERT_TRUE(testing::RunEventsUntil([&] { return !part->RestoreRunning(); }));
   EXPECT_TRUE(prompter.messages.empty());

@@ -73,6 +73,14 @@ struct WindowParts {
   lighting::LightingPanel* lighting = nullptr;
 };
 
+// Serves events until the window's Apply has finished writing.
+void WaitForApply(CTessaronDlg& window) {
+  if (!window.ApplyRunning()) return;
+  QEventLoop wait;
+  QObject::connect(&window, &CTessaronDlg::applyFinished, &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
 // The profile buttons and menu, Backup and Restore, and the firmware update command.
 void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
                      const std::filesystem::path& documents, profiles::ProfileSettings& settings) {
@@ -88,10 +96,7 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
         // Switching must not change the profile before Apply has written the old one.
         [&window] {
           window.Apply();
-          if (!window.ApplyRunning()) return;
-          QEventLoop wait;
-          QObject::connect(&window, &CTessaronDlg::applyFinished, &wait, &QEventLoop::quit);
-          wait.exec();
+          WaitForApply(window);
         },
         [&parts] { return parts.keyboard != nullptr ? parts.keyboard->OpenEditorCount() : 0; },
         [&parts] {
@@ -103,7 +108,8 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
         [&window](int profile) { window.state().current_profile.store(profile); },
         [&parts] {
           if (parts.lighting != nullptr) parts.lighting->OnProfileSwitched();
-        }});
+        },
+        [&window] { WaitForApply(window); }});
     parts.profiles = part.get();
     return part;
   }));
@@ -222,6 +228,7 @@ int CTessaronApp::Run(int argc, char** argv) {
   CTessaronDlg window(std::move(environment));
   WindowParts parts;
   AddProfileParts(window, parts, paths, documents, profile_settings);
+  window.SetApplyBlocker([&parts] { return parts.profiles != nullptr && parts.profiles->RestoreRunning(); });
   AddKeyboardView(window, parts, paths, language, view_settings);
   AddLightingPanel(window, parts, paths, language);
   QObject::connect(&instance, &SingleInstance::requestReceived, &window,

@@ -321,7 +321,7 @@ void CTessaronDlg::SetApplyEnabled(bool enabled) {
 }
 
 void CTessaronDlg::Apply() {
-  if (m_applyRunning || !m_session || m_closing) return;
+  if (m_applyRunning || !m_session || m_closing || (m_applyBlocked && m_applyBlocked())) return;
   if (m_applyWorker.joinable()) m_applyWorker.join();
   m_applyRunning = true;
   if (ui::CPngButton* apply = Button(kIdApply)) apply->setEnabled(false);

@@ -99,6 +99,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
 
   // Apply runs its save and download on a worker; the window stays responsive meanwhile.
   void Apply();
+  // While it holds, Apply does nothing (another download is writing the keyboard).
+  void SetApplyBlocker(std::function<bool()> blocked) { m_applyBlocked = std::move(blocked); }
   bool ApplyRunning() const { return m_applyRunning; }
   void SetApplyEnabled(bool enabled);
   // The orderly shutdown; ends the window's run.
@@ -144,6 +146,7 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   QLabel* m_version = nullptr;
   QLabel* m_status = nullptr;
   std::thread m_applyWorker;
+  std::function<bool()> m_applyBlocked;
   bool m_applyRunning = false;
   bool m_busyShown = false;
   std::atomic<bool> m_closing{false};

@@ -252,11 +252,15 @@ void ProfilesPart::Backup() {
 }
 
 void ProfilesPart::Restore() {
-  if (m_restore_thread.joinable()) return;
+  if (m_restore_thread.joinable() || m_restore_starting) return;
   const Prompter::FileDialog dialog{ProfileFolder(m_ctx.documents).string(), "*.fwc", "fwc",
                                     kProfileFileFilter};
   const auto path = m_ctx.prompter.OpenFile(dialog);
   if (!path) return;
+  // Two downloads at once would interleave their writes on the keyboard.
+  m_restore_starting = true;
+  if (m_ctx.wait_for_apply) m_ctx.wait_for_apply();
+  m_restore_starting = false;
 
   m_restore_working = std::make_unique<ProfileData>();
   m_restore_download = std::make_unique<ProfileData>();

@@ -66,6 +66,7 @@ struct ProfilesPartContext {
   std::function<void()> redraw_keys;        // key buttons from the active layer; working copy locked
   std::function<void(int)> set_current_profile;  // the profile the window shows, 0..3
   std::function<void()> lighting_profile_switched;  // the lighting panel follows a switch
+  std::function<void()> wait_for_apply;  // returns once the window's Apply is not writing
 };
 
 // The profile button and menu, the three profile buttons, Backup and Restore of the main window,
@@ -104,7 +105,7 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   QMenu* ProfileMenu() const { return m_menu; }
   CTessaron_DlgProfile* ProfileDialog() const { return m_dialog; }
   bool DefaultModeShown() const { return m_default_mode_shown; }
-  bool RestoreRunning() const { return m_restore_thread.joinable(); }
+  bool RestoreRunning() const { return m_restore_thread.joinable() || m_restore_starting; }
   int RestoreReports() const { return m_restore_reports.load(); }
   ProfilesPartContext& context() { return m_ctx; }
 
@@ -124,6 +125,7 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
 
   // Restore's download on a worker; the staging copies are the worker's alone until it ends.
   std::thread m_restore_thread;
+  bool m_restore_starting = false;  // waiting for Apply before the worker starts
   std::atomic<int> m_restore_reports{0};
   std::unique_ptr<ProfileData> m_restore_working;
   std::unique_ptr<ProfileData> m_restore_download;
