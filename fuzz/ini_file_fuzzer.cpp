@@ -16,7 +16,9 @@
 namespace tessaron::ui {
 namespace {
 
+// Two defaults: a missing key gives each back, a present one its value for both.
 constexpr std::string_view kMissing = "\x01missing";
+constexpr std::string_view kAbsent = "\x02" "absent";
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -60,7 +62,7 @@ Seen Read(const IniFile& ini, const std::string& section, const std::string& key
             ini.GetString(section, key, kMissing, 5), ini.GetInt(section, key, -7),
             ini.Has(section, key)};
   // A missing key gives the default; a present one its value, cut between characters.
-  FUZZ_CHECK(seen.has == (seen.text != kMissing));
+  FUZZ_CHECK(seen.has == (seen.text == ini.GetString(section, key, kAbsent, IniFile::kSkinBuffer)));
   FUZZ_CHECK(std::string_view(seen.text).starts_with(seen.cut));
   FUZZ_CHECK(seen.cut == CutUtf8(seen.text, 4));
   if (!seen.has) FUZZ_CHECK(seen.number == -7);
@@ -92,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.find('\0') != std::string_view::npos) return 0;
   FUZZ_CHECK(ini.SetString("Fuzz Section", "written", "value 1"));
   FUZZ_CHECK(ini.GetString("fuzz section", "WRITTEN", kMissing) == "value 1");
+  FUZZ_CHECK(ini.Has("FUZZ SECTION", "written"));
   for (size_t i = 0; i < names.size(); ++i) {
     const auto& [section, key] = names[i];
     if (SameName(section, "Fuzz Section") && SameName(key, "written")) continue;

@@ -3,6 +3,7 @@
 // rebuilt again keeps its actions, cycles and names.
 
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,12 +33,22 @@ void CheckRecords(const MacroTable& table) {
   }
 }
 
+std::optional<MacroTable> WrittenAndReadBack(const MacroTable& table) {
+  const auto image = BuildMacroImage(table, /*with_names=*/true);
+  if (!image) return std::nullopt;  // more than the 16-bit sizes hold: the writer refuses it
+  auto again = RebuildMacroRecords(*image, Texts());
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(again->size() == table.size());
+  return again;
+}
+
+// What was read keeps its cycles, delays, states and names through a write. Key codes are
+// compared from the second round on: a usage the key tables do not hold (a keyboard usage in the
+// range of the consumer function codes, consumer usage 0) reads as a stand-in key, which is then
+// written as that key.
 void CheckRoundTrip(const MacroTable& first) {
-  const auto image = BuildMacroImage(first, /*with_names=*/true);
-  if (!image) return;  // more than the 16-bit sizes hold: the writer refuses it
-  const auto second = RebuildMacroRecords(*image, Texts());
-  FUZZ_CHECK(second.has_value());
-  FUZZ_CHECK(second->size() == first.size());
+  const auto second = WrittenAndReadBack(first);
+  if (!second) return;
   for (size_t i = 0; i < first.size(); ++i) {
     const MacroRecord& a = first[i];
     const MacroRecord& b = (*second)[i];
@@ -45,9 +56,13 @@ void CheckRoundTrip(const MacroTable& first) {
     for (size_t j = 0; j < a.action_count; ++j) {
       FUZZ_CHECK(a.actions[j].delay_ms == b.actions[j].delay_ms);
       FUZZ_CHECK(a.actions[j].state == b.actions[j].state);
-      FUZZ_CHECK(a.actions[j].key_code == b.actions[j].key_code);
     }
     if (NameLength(a) != 0) FUZZ_CHECK(Name(a) == Name(b));
+  }
+  const auto third = WrittenAndReadBack(*second);
+  FUZZ_CHECK(third.has_value());
+  for (size_t i = 0; i < second->size(); ++i) {
+    FUZZ_CHECK(std::memcmp(&(*second)[i], &(*third)[i], sizeof(MacroRecord)) == 0);
   }
 }
 
