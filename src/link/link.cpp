@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/result.h"
 #include "base/trace.h"
@@ -118,12 +119,21 @@ void Link::OnControlReport(const uint8_t* data, size_t size) {
   m_replyEvent.Set();
 }
 
+void Link::SetListener(LinkListener* listener) {
+  m_listener.store(listener);
+  while (m_inListener.load() > 0) std::this_thread::yield();
+}
+
 void Link::OnConsumerCode(uint16_t code) {
+  m_inListener.fetch_add(1);  // before the load: SetListener then sees it or we see its change
   if (LinkListener* listener = m_listener.load()) listener->OnConsumerCode(code);
+  m_inListener.fetch_sub(1);
 }
 
 void Link::OnDeviceCountChanged(uint32_t count) {
+  m_inListener.fetch_add(1);
   if (LinkListener* listener = m_listener.load()) listener->OnDeviceCountChanged(count);
+  m_inListener.fetch_sub(1);
 }
 
 }  // namespace tessaron::link

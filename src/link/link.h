@@ -33,7 +33,9 @@ class Link final : public TransportSink {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
-  void SetListener(LinkListener* listener) { m_listener.store(listener); }
+  // Returns once no callback is inside the previous listener, so that it may be destroyed. The
+  // listener's calls must not wait for the thread that calls this.
+  void SetListener(LinkListener* listener);
 
   // Returns kOk, kNoDevice, kSendRefused or kNoReply; on kOk the reply buffer holds the reply
   // and *received its length (cut to the capacity). Never shows anything.
@@ -55,6 +57,7 @@ class Link final : public TransportSink {
   Transport& m_transport;
   Clock& m_clock;
   std::atomic<LinkListener*> m_listener{nullptr};
+  std::atomic<int> m_inListener{0};
   std::mutex m_transactionMutex;
 
   // The reply slot: filled by the waiting transaction, written by the callback.

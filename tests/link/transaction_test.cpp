@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "base/result.h"
@@ -165,6 +168,41 @@ TEST(SendWithoutReply, ReturnsTransportResultWithoutWaiting) {
   ASSERT_EQ(transport.sent().size(), 1u);
   EXPECT_EQ(transport.sent()[0][3], 0xEE);
   EXPECT_EQ(transport.sent()[0][5], 0);
+}
+
+TEST(LinkListener, ClearingTheListenerWaitsForACallStillInsideIt) {
+  // The session clears the listener and then destroys it; a device event in flight must be done.
+  class Blocking final : public LinkListener {
+   public:
+    void OnConsumerCode(uint16_t) override {
+      entered.set_value();
+      release.wait();
+    }
+    void OnDeviceCountChanged(uint32_t) override {}
+    std::promise<void> entered;
+    std::shared_future<void> release;
+  };
+  ManualClock clock;
+  ScriptedTransport transport;
+  Link link(transport, clock);
+  Blocking listener;
+  std::promise<void> release;
+  listener.release = release.get_future().share();
+  link.SetListener(&listener);
+  std::thread event([&] { link.OnConsumerCode(0x0401); });
+  listener.entered.get_future().wait();
+  std::atomic<bool> cleared{false};
+  std::thread clearer([&] {
+    link.SetListener(nullptr);
+    cleared.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(cleared.load());
+  release.set_value();
+  event.join();
+  clearer.join();
+  EXPECT_TRUE(cleared.load());
+  link.OnConsumerCode(0x0401);  // nobody listens: nothing happens
 }
 
 }  // namespace
