@@ -225,8 +225,8 @@ int CTessaronApp::Run(int argc, char** argv) {
   // Outlive the window, whose parts store their settings in them.
   profiles::QtProfileSettings profile_settings;
   keys::QtViewSettings view_settings;
+  WindowParts parts;  // outlives the window too: its parts call each other until they are gone
   CTessaronDlg window(std::move(environment));
-  WindowParts parts;
   AddProfileParts(window, parts, paths, documents, profile_settings);
   window.SetApplyBlocker([&parts] { return parts.profiles != nullptr && parts.profiles->RestoreRunning(); });
   AddKeyboardView(window, parts, paths, language, view_settings);
