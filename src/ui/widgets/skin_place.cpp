@@ -22,9 +22,9 @@ QImage LoadSkinImage(const std::filesystem::path& file) {
 
 QPixmap LoadStatePicture(const std::filesystem::path& file, QSize client) {
   QImage picture = LoadSkinImage(file);
-  // An opaque picture is used as decoded: a copy of an area beyond it comes out black (copies
-  // fill what lies outside with zeros), as the black margin would. Drawing it into a larger
-  // picture first cost as much as decoding it, several times per start.
+  // An opaque picture is used as decoded (a button reaching beyond it paints that part black, as
+  // the margin would show). Drawing it into a larger picture first cost as much as decoding it,
+  // several times per start.
   if (!picture.isNull() && !picture.hasAlphaChannel()) return QPixmap::fromImage(std::move(picture));
   QPixmap target(client.width() + kStatePictureMargin, client.height() + kStatePictureMargin);
   target.fill(Qt::black);
