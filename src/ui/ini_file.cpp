@@ -117,6 +117,10 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
   }
   std::string data;
   if (m_parsed->ini.Save(data) < 0) return false;
+  // The reader takes a leading byte-order mark as the file's signature; a key whose own name
+  // starts with one (only a damaged file has such a name) must not lose it by coming first.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (data.starts_with(kByteOrderMark)) data.insert(0, kByteOrderMark);
   const bool written = WriteFileAtomically(m_path, data);
   m_parsed.reset();  // re-read on next access, also after a failed write
   return written;

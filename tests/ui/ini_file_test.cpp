@@ -67,6 +67,15 @@ TEST_F(IniFileTest, WritesKeepTheRestAndShowThroughOtherHandles) {
   EXPECT_NE(text.find("x = 1"), std::string::npos);
 }
 
+TEST_F(IniFileTest, AKeyStartingWithAByteOrderMarkSurvivesAWrite) {
+  // The unreadable first line is dropped by the write, which puts the marked key first.
+  Write("\xFF\xFFjunk\n\xEF\xBB\xBFname=0409\n");
+  IniFile ini(path);
+  ASSERT_EQ(ini.GetString("", "\xEF\xBB\xBFname", "missing"), "0409");
+  ASSERT_TRUE(ini.SetString("Other", "k", "1"));
+  EXPECT_EQ(ini.GetString("", "\xEF\xBB\xBFname", "missing"), "0409");
+}
+
 TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
   IniFile ini(path);
   EXPECT_EQ(ini.GetString("PRESENTMODE", "mode", "0"), "0");
