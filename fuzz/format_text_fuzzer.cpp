@@ -19,15 +19,22 @@ using fuzz::FormatInput;
 std::string Format(const FormatInput& input) {
   std::vector<FormatArg> args;
   for (const auto& arg : input.args) {
-    if (arg.text) args.emplace_back(std::string_view(arg.chars));
-    else args.emplace_back(arg.number);
+    if (arg.text)
+      args.emplace_back(std::string_view(arg.chars));
+    else
+      args.emplace_back(arg.number);
   }
   switch (args.size()) {
-    case 0: return FormatText(input.format, {});
-    case 1: return FormatText(input.format, {args[0]});
-    case 2: return FormatText(input.format, {args[0], args[1]});
-    case 3: return FormatText(input.format, {args[0], args[1], args[2]});
-    default: return FormatText(input.format, {args[0], args[1], args[2], args[3]});
+    case 0:
+      return FormatText(input.format, {});
+    case 1:
+      return FormatText(input.format, {args[0]});
+    case 2:
+      return FormatText(input.format, {args[0], args[1]});
+    case 3:
+      return FormatText(input.format, {args[0], args[1], args[2]});
+    default:
+      return FormatText(input.format, {args[0], args[1], args[2], args[3]});
   }
 }
 
@@ -40,34 +47,38 @@ std::string WithoutArguments(std::string_view format) {
   return out;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // printf's rendering of one conversion, for the forms whose meaning printf defines; nullopt for
 // anything else.
-std::optional<std::string> Printf(std::string_view spec, const FormatInput::Arg& arg) {
+std::optional<std::string> Printf(std::string_view directive, const FormatInput::Arg& arg) {
   size_t i = 1;
   std::string flags;
-  while (i < spec.size() && std::string_view("-+ #0").find(spec[i]) != std::string_view::npos) {
-    flags.push_back(spec[i++]);
+  while (i < directive.size() &&
+         std::string_view("-+ #0").find(directive[i]) != std::string_view::npos) {
+    flags.push_back(directive[i++]);
   }
   size_t digits = 0;
-  while (i < spec.size() && IsDigit(spec[i])) ++i, ++digits;
+  while (i < directive.size() && IsDigit(directive[i])) ++i, ++digits;
   if (digits > 3) return std::nullopt;
-  if (i < spec.size() && spec[i] == '.') {
+  if (i < directive.size() && directive[i] == '.') {
     digits = 0;
-    for (++i; i < spec.size() && IsDigit(spec[i]);) ++i, ++digits;
+    for (++i; i < directive.size() && IsDigit(directive[i]);) ++i, ++digits;
     if (digits > 3) return std::nullopt;
   }
-  const std::string_view length = spec.substr(i, spec.size() - 1 - i);
-  const char conversion = spec.back();
-  const std::string format(spec);
+  const std::string_view length = directive.substr(i, directive.size() - 1 - i);
+  const char conversion = directive.back();
+  const std::string format(directive);
   char buffer[4200];
   if (conversion == 's') {
     if (!arg.text || !length.empty() || flags.find_first_of("+ #0") != std::string::npos) {
       return std::nullopt;
     }
     for (const char c : arg.chars) {
-      if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return std::nullopt;  // printf counts bytes
+      if (c == '\0' || static_cast<unsigned char>(c) >= 0x80)
+        return std::nullopt;  // printf counts bytes
     }
     std::snprintf(buffer, sizeof buffer, format.c_str(), arg.chars.c_str());
     return std::string(buffer);
@@ -103,9 +114,10 @@ std::optional<std::string> Reference(const FormatInput& input) {
     }
     const size_t end = format.find_first_of("diuxXos", i + 1);
     if (end == std::string_view::npos || next == input.args.size()) return std::nullopt;
-    const std::string_view spec = format.substr(i, end - i + 1);
-    if (spec.find_first_not_of("-+ #0123456789.hl", 1) != spec.size() - 1) return std::nullopt;
-    const auto rendered = Printf(spec, input.args[next++]);
+    const std::string_view directive = format.substr(i, end - i + 1);
+    if (directive.find_first_not_of("-+ #0123456789.hl", 1) != directive.size() - 1)
+      return std::nullopt;
+    const auto rendered = Printf(directive, input.args[next++]);
     if (!rendered) return std::nullopt;
     out += *rendered;
     i = end + 1;
