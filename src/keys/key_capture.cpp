@@ -11,7 +11,7 @@ namespace {
 
 // Evdev positions outside the main block, and the main-block positions whose set-1 code is not
 // the evdev code.
-constexpr std::array<std::pair<uint16_t, uint16_t>, 52> kEvdevTable = {{
+constexpr std::array<std::pair<uint16_t, uint16_t>, 51> kEvdevTable = {{
     {69, 0x145},   // Num Lock (Pause takes plain 0x45)
     {89, 0x073},   // Ro (K56)
     {92, 0x079},   // Henkan
@@ -61,7 +61,6 @@ constexpr std::array<std::pair<uint16_t, uint16_t>, 52> kEvdevTable = {{
     {172, 0x132},  // Home Page
     {173, 0x167},  // Refresh
     {183, 0x064},  // F13
-    {210, 0x137},  // Print (some keyboards)
     {217, 0x165},  // Search
     {226, 0x16D},  // Media
 }};

@@ -50,7 +50,8 @@ void MacroEditor::Open(std::span<const MacroRecord> table) {
   m_cycles_text = std::to_string(kMinCycles);  // a move: GCC 12 misreads a literal assignment here
   m_modified = false;
   m_name_counter = 1;
-  m_last_system_press = 0;
+  m_repeating = 0;
+  m_last_release = {};
 }
 
 void MacroEditor::Close() {
@@ -64,6 +65,8 @@ void MacroEditor::Close() {
 }
 
 void MacroEditor::MarkModified() {
+  // Any change to the rows ends the chance to take back the last recorded release.
+  m_last_release = {};
   m_modified = true;
   if (m_on_modified) m_on_modified();
 }
@@ -98,6 +101,7 @@ void MacroEditor::Show() {
 }
 
 void MacroEditor::Select(int index) {
+  m_last_release = {};
   SaveShown();
   m_selected = (index >= 0 && index < count()) ? index : -1;
   Show();
@@ -155,6 +159,7 @@ bool MacroEditor::DeleteMacro(const std::function<bool(uint16_t id)>& referenced
 }
 
 void MacroEditor::SelectRow(int row) {
+  m_last_release = {};
   m_selected_row = (row >= 0 && row < static_cast<int>(m_rows.size())) ? row : -1;
 }
 
@@ -236,43 +241,94 @@ void MacroEditor::StartRecording(Millis now) {
   if (m_recording) return;
   m_recording = true;
   m_last_event = now;
-  m_last_system_press = 0;
+  m_last_stamp = 0;
+  m_repeating = 0;
   m_make_only_down = 0;
+  m_last_release = {};
 }
 
 void MacroEditor::StopRecording() {
   m_recording = false;
-  m_last_system_press = 0;
+  m_repeating = 0;
+  m_last_release = {};
+}
+
+uint32_t MacroEditor::MeasuredPause(const RecorderEvent& event, Millis now) const {
+  long long measured_ms = 0;
+  if (event.timestamp_ms != 0 && m_last_stamp != 0) {
+    // Unsigned difference: the platform's 32-bit time wraps. An event older than the last one
+    // counts as no pause.
+    const uint32_t elapsed = event.timestamp_ms - m_last_stamp;
+    measured_ms = elapsed > 0x7FFF'FFFFu ? 0 : elapsed;
+  } else {
+    measured_ms = std::max<long long>((now - m_last_event).count(), 0);
+  }
+  return static_cast<uint32_t>(std::min<long long>(measured_ms, kMaxDelayMs));
+}
+
+bool MacroEditor::TakeBackRepeatRelease(const RecorderEvent& event) {
+  const RecordedRelease& last = m_last_release;
+  if (last.row < 0 || last.key_code != event.key_code || last.stamp == 0 || event.timestamp_ms == 0) {
+    return false;
+  }
+  if (event.timestamp_ms - last.stamp > kRepeatPairGapMs) return false;
+  const auto row = static_cast<size_t>(last.row);
+  if (row >= m_rows.size() || m_rows[row].key_code != event.key_code || m_rows[row].state != kRelease) {
+    return false;
+  }
+  // The release took the previous row's delay and gave it the pause: give it back.
+  if (row > 0) m_rows[row - 1].delay_ms = m_rows[row].delay_ms;
+  m_rows.erase(m_rows.begin() + last.row);
+  m_selected_row = last.row - 1;
+  m_last_event = last.last_event;
+  m_last_stamp = last.last_stamp;
+  m_repeating = event.key_code;
+  m_last_release = {};
+  MarkModified();
+  return true;
 }
 
 bool MacroEditor::OnKeyEvent(const RecorderEvent& event, Millis now) {
   if (!m_recording) return false;
   const uint16_t code = event.key_code;
-  if (code == 0x15B || code == 0x15C) {
-    // The Windows keys: a repeated press of the key already down is swallowed unrecorded.
-    if (!event.release && m_last_system_press == code) return true;
-    m_last_system_press = event.release ? 0 : code;
-  } else {
-    if (code == 0 || keys::IsMediaKey(code) != 0) return false;
-    if (!event.release && event.auto_repeat) return true;
-  }
-  const long long measured_ms = std::max<long long>((now - m_last_event).count(), 0);
-  // A measured pause never exceeds what an action's delay may hold.
-  const auto pause = static_cast<uint32_t>(std::min<long long>(measured_ms, kMaxDelayMs));
+  if (code == 0 || keys::IsMediaKey(code) != 0) return false;
+  // Auto-repeat is swallowed unrecorded, in every form it arrives in.
+  if (event.auto_repeat) return true;
+  if (!event.release && TakeBackRepeatRelease(event)) return true;
+  m_last_release = {};
+  if (!event.release && code == m_repeating) return true;
+
+  const uint32_t pause = MeasuredPause(event, now);
+  const RecordedRelease before{code, event.timestamp_ms, -1, 0, m_last_event, m_last_stamp};
+  bool make_only_pair = false;
   if (keys::IsMakeOnlyKey(code) != 0) {
     // The press of these keys may never be reported: a release without a recorded press gets
     // one first. Where the press is reported it is recorded once, as any key's.
-    if (event.release && m_make_only_down != code) AddRecorded(code, kPress, kMakeOnlyPauseMs);
+    if (event.release && m_make_only_down != code) {
+      AddRecorded(code, kPress, kMakeOnlyPauseMs);
+      make_only_pair = true;
+    }
     m_make_only_down = event.release ? 0 : code;
   }
-  AddRecorded(code, event.release ? kRelease : kPress, pause);
+  const int row = AddRecorded(code, event.release ? kRelease : kPress, pause);
   m_last_event = now;
+  m_last_stamp = event.timestamp_ms;
+  if (event.release) {
+    if (code == m_repeating) m_repeating = 0;
+    if (row >= 0 && !make_only_pair) {
+      m_last_release = before;
+      m_last_release.row = row;
+    }
+  } else {
+    m_repeating = code;
+  }
   return true;
 }
 
-void MacroEditor::AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause) {
-  if (m_rows.size() >= kMaxActions) return;
-  if (!m_record_delay) pause = kFixedRecordPauseMs;
+int MacroEditor::AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause) {
+  if (m_rows.size() >= kMaxActions) return -1;
+  // What the keyboard will play: whole delay steps, as a typed delay is stored.
+  pause = m_record_delay ? std::min(pause, kMaxDelayMs) / kDelayStepMs * kDelayStepMs : kFixedRecordPauseMs;
   const int at = m_selected_row < 0 ? static_cast<int>(m_rows.size()) : m_selected_row + 1;
   MacroAction action{0, key_code, state};
   if (at > 0) {
@@ -283,6 +339,7 @@ void MacroEditor::AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause)
   m_rows.insert(m_rows.begin() + at, action);
   m_selected_row = at;
   MarkModified();
+  return at;
 }
 
 const std::vector<MacroRecord>& MacroEditor::PrepareCommit() {

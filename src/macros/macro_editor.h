@@ -25,11 +25,19 @@ inline constexpr uint32_t kFixedRecordPauseMs = 50;
 inline constexpr uint32_t kMakeOnlyPauseMs = 2;
 inline constexpr uint32_t kDelayStepMs = 10;
 
+// A release and a press of the same key this close together are one auto-repeat step: X servers
+// without detectable auto-repeat send such pairs with one timestamp, and nobody lifts and
+// presses a key again within a millisecond.
+inline constexpr uint32_t kRepeatPairGapMs = 1;
+
 // One key event reaching the recorder.
 struct RecorderEvent {
   uint16_t key_code = 0;
   bool release = false;
   bool auto_repeat = false;
+  // When the key moved, in the platform's own milliseconds (X server or compositor time, 32 bits
+  // that wrap); 0 when the platform gave none, and the time the recorder saw the event counts.
+  uint32_t timestamp_ms = 0;
 };
 
 enum class RowMove { kTop, kUp, kDown, kBottom };
@@ -96,6 +104,11 @@ class MacroEditor {
   void StopRecording();
   // One key event while recording; true when the event is swallowed (recorded or ignored),
   // false when it passes on to the system. Outside a recording every event passes on.
+  // A held key records as one press and one release: auto-repeat is dropped in every form it
+  // reaches a Linux program (repeat-marked presses and release/press pairs, presses of the key
+  // already down, unmarked same-time release/press pairs). Pauses come from the events' own
+  // timestamps where both ends have one, so a busy program does not stretch or squeeze them,
+  // and are rounded down to the delay step as a typed delay is.
   bool OnKeyEvent(const RecorderEvent& event, Millis now);
 
   // --- Apply ---
@@ -108,7 +121,10 @@ class MacroEditor {
   void SaveShown();
   void Show();
   void MarkModified();
-  void AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause);
+  // The row index the action went to; -1 when it was dropped.
+  int AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause);
+  uint32_t MeasuredPause(const RecorderEvent& event, Millis now) const;
+  bool TakeBackRepeatRelease(const RecorderEvent& event);
   std::u16string NextDefaultName();
 
   const TextSource& m_texts;
@@ -126,8 +142,21 @@ class MacroEditor {
   bool m_recording = false;
   bool m_record_delay = false;
   Millis m_last_event{0};
-  uint16_t m_last_system_press = 0;
+  // The last recorded event's own timestamp; 0 for none.
+  uint32_t m_last_stamp = 0;
+  // The most recent press whose key is still down: only that key auto-repeats.
+  uint16_t m_repeating = 0;
   uint16_t m_make_only_down = 0;
+  // The release just recorded, undone when its auto-repeat press follows at once.
+  struct RecordedRelease {
+    uint16_t key_code = 0;
+    uint32_t stamp = 0;
+    int row = -1;
+    uint32_t previous_delay = 0;
+    Millis last_event{0};
+    uint32_t last_stamp = 0;
+  };
+  RecordedRelease m_last_release;
 };
 
 }  // namespace tessaron::macros

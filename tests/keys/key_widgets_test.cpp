@@ -103,6 +103,13 @@ class KeyWidgets : public ::testing::Test {
                     evdev + 8u, 0, 0, QString(), repeat);
     QApplication::sendEvent(&target, &event);
   }
+  // A key event as a Linux platform plugin delivers it, with the time the key moved.
+  void StampedKey(QWidget& target, uint16_t evdev, bool release, bool repeat, quint64 stamp) {
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                    evdev + 8u, 0, 0, QString(), repeat);
+    event.setTimestamp(stamp);
+    QApplication::sendEvent(&target, &event);
+  }
   int Layer() const { return model.memories().device_block[10]; }
   KeyEntry Entry(int entry_number) const { return profiles::GetEntry(working, Layer(), entry_number); }
   void SetBankB() { link_state.bank_report[1] = link::LinkState::kBankStart | link::LinkState::kBankBit; }
@@ -334,6 +341,40 @@ TEST_F(KeyWidgets, RecordingInTheDialogFollowsTheWorkedExample) {
   EXPECT_EQ(m.actions[1].delay_ms, 40000u);
   EXPECT_EQ(m.actions[1].state, macros::kRelease);
   EXPECT_EQ(Entry(kA), (KeyEntry{.type = 4, .code = 1, .value = 1}));
+}
+
+// Events reach the recorder in a burst, long after they happened (the program was busy: the
+// clock does not move), with X11's forms of auto-repeat; the rows are what the person typed.
+TEST_F(KeyWidgets, RecordingTakesLinuxKeyEventsByTheirOwnTimes) {
+  constexpr uint16_t kEvShift = 42;
+  working.macros() = {Macro(1, u"m")};
+  settings.values["RecordDelay"] = "1";
+  script = [&](Tessaron_DlgComposite& d) {
+    d.SendCommand(composite_id::kTabMacro);
+    d.SendCommand(composite_id::kRecord);
+    StampedKey(d, kEvShift, false, false, 1000);
+    StampedKey(d, kEvShift, true, false, 1500);  // an unmarked repeat pair
+    StampedKey(d, kEvShift, false, false, 1500);
+    StampedKey(d, kEvShift, false, true, 1533);  // a marked repeat
+    StampedKey(d, kEvB, false, false, 1645);
+    StampedKey(d, kEvB, true, true, 2145);
+    StampedKey(d, kEvB, false, true, 2145);
+    StampedKey(d, kEvB, true, false, 2200);
+    StampedKey(d, kEvShift, true, false, 2309);
+    d.SendCommand(composite_id::kRecord);
+    QTreeWidget* list = d.ActionList();
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list->topLevelItem(i);
+      rows << item->text(0) + item->text(1).trimmed() + item->text(2);
+    }
+    EXPECT_EQ(rows.join(' ').toStdString(), "Shift\u2193640 B\u2193550 B\u2191100 Shift\u21910");
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonA);
+  ASSERT_EQ(working.macros().size(), 1u);
+  EXPECT_EQ(working.macros()[0].action_count, 4);
+  EXPECT_EQ(working.macros()[0].actions[1].delay_ms, 550u);
 }
 
 TEST_F(KeyWidgets, DeletingAMacroUsedInAnyLayerAsks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "keys/english_texts.h"
 #include "support/scripted_prompter.h"
@@ -75,6 +76,99 @@ TEST_F(MacroEditorTest, RecordingWithoutTheOptionUsesFiftyMilliseconds) {
   EXPECT_EQ(Rows(), (std::vector<Row>{{kA, kPress, 50}, {kA, kRelease, 50}, {kB, kPress, 50}, {kB, kRelease, 0}}));
 }
 
+// A held key reaches a Linux program in several forms; each must record as the presses and
+// releases a person made, with the pauses the events' own timestamps give. Every event is seen
+// at the same moment, as when a busy program takes a burst of queued events at once.
+TEST_F(MacroEditorTest, HeldKeysRecordOnceWithTimestampPausesInEveryLinuxOrder) {
+  constexpr uint16_t kW = 0x011, kShift = 0x02A, kH = 0x023, kI = 0x017;
+  struct Event {
+    uint16_t code;
+    bool release;
+    bool repeat;
+    uint32_t stamp;
+  };
+  auto down = [](uint16_t c, uint32_t t) { return Event{c, false, false, t}; };
+  auto up = [](uint16_t c, uint32_t t) { return Event{c, true, false, t}; };
+  // W held from 1000 to 2500 ms, repeating every 33 ms after 500 ms, in the given form.
+  auto held_w = [&](const std::function<void(std::vector<Event>&, uint32_t)>& repeat) {
+    std::vector<Event> events{down(kW, 1000)};
+    for (uint32_t t = 1500; t < 2500; t += 33) repeat(events, t);
+    events.push_back(up(kW, 2500));
+    return events;
+  };
+  const std::vector<Row> held_w_rows = {{kW, kPress, 1500}, {kW, kRelease, 0}};
+  struct Case {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<Row> expected;
+  };
+  const Case cases[] = {
+      {"X11, detectable auto-repeat: repeat-marked presses",
+       held_w([](auto& e, uint32_t t) { e.push_back({kW, false, true, t}); }), held_w_rows},
+      {"X11, release/press pairs marked as repeats",
+       held_w([](auto& e, uint32_t t) {
+         e.push_back({kW, true, true, t});
+         e.push_back({kW, false, true, t});
+       }),
+       held_w_rows},
+      {"X11, release/press pairs with one timestamp, not marked",
+       held_w([&](auto& e, uint32_t t) {
+         e.push_back(up(kW, t));
+         e.push_back(down(kW, t));
+       }),
+       held_w_rows},
+      {"unmarked presses of the key still down",
+       held_w([&](auto& e, uint32_t t) { e.push_back(down(kW, t)); }), held_w_rows},
+      {"Wayland, client-side repeat: marked pairs carrying the press's time",
+       held_w([](auto& e, uint32_t) {
+         e.push_back({kW, true, true, 1000});
+         e.push_back({kW, false, true, 1000});
+       }),
+       held_w_rows},
+      {"a word typed with a held Shift that repeats until H goes down",
+       {down(kShift, 1000), up(kShift, 1500), down(kShift, 1500), down(kShift, 1533), down(kH, 1650),
+        up(kH, 1730), up(kShift, 1800), down(kI, 1900), up(kI, 1960)},
+       {{kShift, kPress, 650}, {kH, kPress, 80}, {kH, kRelease, 70}, {kShift, kRelease, 100},
+        {kI, kPress, 60}, {kI, kRelease, 0}}},
+      {"the same key tapped twice is two strokes",
+       {down(kW, 1000), up(kW, 1080), down(kW, 1160), up(kW, 1240)},
+       {{kW, kPress, 80}, {kW, kRelease, 80}, {kW, kPress, 80}, {kW, kRelease, 0}}},
+      {"pauses round down to whole steps as typed delays do",
+       {down(kW, 1000), up(kW, 1039), down(kH, 1041), up(kH, 1376)},
+       {{kW, kPress, 30}, {kW, kRelease, 0}, {kH, kPress, 330}, {kH, kRelease, 0}}},
+      {"the platform's 32-bit time wraps",
+       {down(kW, 0xFFFF'FF00u), up(kW, 0x64)}, {{kW, kPress, 350}, {kW, kRelease, 0}}},
+  };
+  for (const Case& c : cases) {
+    editor.Open({});
+    editor.NewMacro();
+    editor.SetRecordDelay(true);
+    editor.StartRecording(Millis(0));
+    for (const Event& e : c.events) {
+      EXPECT_TRUE(editor.OnKeyEvent({e.code, e.release, e.repeat, e.stamp}, Millis(7000))) << c.what;
+    }
+    EXPECT_EQ(Rows(), c.expected) << c.what;
+  }
+}
+
+// Pressing Record and the first key have no common time base: that pause comes from the
+// program's clock, and a recording that continues a selected row keeps it.
+TEST_F(MacroEditorTest, PausesWithoutTimestampsComeFromTheClock) {
+  editor.Open({});
+  editor.NewMacro();
+  editor.SetRecordDelay(true);
+  editor.StartRecording(Millis(0));
+  editor.OnKeyEvent({kA, false, false, 5000}, Millis(40));
+  editor.OnKeyEvent({kA, true, false, 0}, Millis(95));     // no timestamp: the clock's 55 ms
+  editor.OnKeyEvent({kB, false, false, 5100}, Millis(96)); // the last had none: the clock again
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kA, kPress, 50}, {kA, kRelease, 0}, {kB, kPress, 0}}));
+  editor.StopRecording();
+  editor.SelectRow(0);
+  editor.StartRecording(Millis(1000));
+  editor.OnKeyEvent({kB, true, false, 9000}, Millis(1250));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kA, kPress, 250}, {kB, kRelease, 50}, {kA, kRelease, 0}, {kB, kPress, 0}}));
+}
+
 TEST_F(MacroEditorTest, RecorderPassesOnMediaKeysAndSwallowsRepeatsAndRecordedKeys) {
   editor.Open({});
   editor.NewMacro();
@@ -100,7 +194,8 @@ TEST_F(MacroEditorTest, PrintScreenReportedOnlyOnReleaseGetsAPressFirst) {
     std::vector<Row> expected;
   };
   const Case cases[] = {
-      {true, {{kA, kPress, 100}, {kA, kRelease, 2}, {kPrint, kPress, 500}, {kPrint, kRelease, 0}}},
+      // The 2 ms before the added press round down to 0, as the keyboard would play them.
+      {true, {{kA, kPress, 100}, {kA, kRelease, 0}, {kPrint, kPress, 500}, {kPrint, kRelease, 0}}},
       {false, {{kA, kPress, 50}, {kA, kRelease, 50}, {kPrint, kPress, 50}, {kPrint, kRelease, 0}}},
   };
   for (const Case& c : cases) {

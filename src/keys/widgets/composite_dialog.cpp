@@ -489,7 +489,8 @@ bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
 
 bool Tessaron_DlgComposite::OnRecordedKey(const CapturedKey& key) {
   const size_t before = m_editor.rows().size();
-  const bool swallowed = m_editor.OnKeyEvent({key.key_code, key.release, key.auto_repeat}, m_context.clock.Now());
+  const bool swallowed = m_editor.OnKeyEvent({key.key_code, key.release, key.auto_repeat, key.timestamp_ms},
+                                              m_context.clock.Now());
   if (m_editor.rows().size() != before) RefreshRows();
   return swallowed;
 }

@@ -107,7 +107,9 @@ bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
-  if (m_handler && m_handler({code, type == QEvent::KeyRelease, key_event->isAutoRepeat()})) {
+  const CapturedKey key{code, type == QEvent::KeyRelease, key_event->isAutoRepeat(),
+                        static_cast<uint32_t>(key_event->timestamp())};
+  if (m_handler && m_handler(key)) {
     event->accept();
     return true;
   }

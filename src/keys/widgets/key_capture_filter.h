@@ -14,6 +14,8 @@ struct CapturedKey {
   uint16_t key_code = 0;
   bool release = false;
   bool auto_repeat = false;
+  // The event's own time (QKeyEvent::timestamp, cut to the platform's 32 bits); 0 for none.
+  uint32_t timestamp_ms = 0;
 };
 
 // The key code of a Qt key event. Windows: the native virtual key and scan code. Elsewhere the
