@@ -112,7 +112,9 @@ TEST(KeyTable, EveryKernelKeyBecomesItsScanCodeUsageAndName) {
   }
   // No other kernel key turns into a key of the table (a Print command key is no Print Screen).
   for (uint16_t evdev = 0; evdev < 0x300; ++evdev) {
-    if (listed.count(evdev) == 0) EXPECT_EQ(SetOneCodeFromEvdev(evdev), 0) << "evdev " << evdev;
+    if (listed.count(evdev) == 0) {
+      EXPECT_EQ(SetOneCodeFromEvdev(evdev), 0) << "evdev " << evdev;
+    }
   }
   EXPECT_EQ(SetOneCodeFromEvdev(KEY_PRINT), 0);
 }
