@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "hidserv/hidserv.h"
 
@@ -17,6 +18,10 @@ class BackendEvents {
                         size_t payload_offset) = 0;
   // Devices came or went: counts may have changed.
   virtual void OnDevicesChanged() = 0;
+  // A report of the collection that was pending when a request was about to go out, and so was
+  // thrown away instead of being taken for the request's reply.
+  virtual void OnDrained(const HidServIdentifier& collection, const uint8_t* report,
+                         size_t size) = 0;
 };
 
 // One way of reaching the keyboard. Every method may be called from any thread.
@@ -37,6 +42,12 @@ class Backend {
   // the caller: one call each per collection).
   virtual void StartListening(const HidServIdentifier& id) = 0;
   virtual void StopListening(const HidServIdentifier& id) = 0;
+  // Before a request: waits until every report the collection has received so far is handed on
+  // or thrown away (OnDrained); how many were thrown away.
+  virtual int Drain(const HidServIdentifier& /*id*/) { return 0; }
+  // Which device the session uses, for people ("USB 1-2, serial 0001: /dev/hidraw3 ..."); empty
+  // when none is in use.
+  virtual std::string DeviceName() { return {}; }
 };
 
 // True when the collection matches the identifier under its match flags.

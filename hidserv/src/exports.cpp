@@ -1,5 +1,8 @@
 // The C entry points: argument and key checks, then the hub and its backend.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -82,6 +85,26 @@ HIDSERV_API int32_t RequestGetDeniedCount(const HidServIdentifier* id, uint32_t 
   auto hub = CurrentHub();
   if (!hub) return HIDSERV_E_NOT_READY;
   return hub->backend().DeniedCount(*id);
+}
+
+HIDSERV_API int32_t RequestDrainInput(const HidServIdentifier* id, uint32_t key) {
+  if (id == nullptr) return HIDSERV_E_ARGUMENT;
+  if (!KeyMatches(key, id, nullptr, 0)) return HIDSERV_E_KEY;
+  auto hub = CurrentHub();
+  if (!hub) return HIDSERV_E_NOT_READY;
+  return hub->backend().Drain(*id);
+}
+
+HIDSERV_API int32_t RequestDeviceName(char* buffer, uint32_t size) {
+  auto hub = CurrentHub();
+  if (!hub) return HIDSERV_E_NOT_READY;
+  const std::string name = hub->backend().DeviceName();
+  if (buffer != nullptr && size > 0) {
+    const size_t n = std::min<size_t>(name.size(), size - 1);
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<int32_t>(name.size());
 }
 
 HIDSERV_API int32_t DeleteRequestFromUnitId(uint32_t unit_id) {

@@ -104,6 +104,11 @@ void Hub::OnReport(const HidServIdentifier& collection, const uint8_t* report, s
   }
 }
 
+void Hub::OnDrained(const HidServIdentifier& collection, const uint8_t* report, size_t size) {
+  m_drained.fetch_add(1);
+  Trace("drained", collection, report, size);
+}
+
 void Hub::OnDevicesChanged() {
   std::vector<std::pair<uint32_t, Registration>> listeners;
   {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +31,10 @@ class Hub final : public BackendEvents {
   void OnReport(const HidServIdentifier& collection, const uint8_t* report, size_t size,
                 size_t payload_offset) override;
   void OnDevicesChanged() override;
+  void OnDrained(const HidServIdentifier& collection, const uint8_t* report, size_t size) override;
+
+  // Reports thrown away by drains since the start: late replies, as a rule.
+  uint64_t drained() const { return m_drained.load(); }
 
  private:
   struct Registration {
@@ -44,6 +49,7 @@ class Hub final : public BackendEvents {
   std::mutex m_mutex;
   std::map<uint32_t, Registration> m_registrations;
   uint32_t m_nextUnit = 1;
+  std::atomic<uint64_t> m_drained{0};
 
   void Release(const Registration& registration);
 };

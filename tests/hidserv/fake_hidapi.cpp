@@ -68,6 +68,10 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
     info->product_id = d.product_id;
     info->usage_page = d.usage_page;
     info->usage = d.usage;
+    if (!d.serial.empty()) {
+      info->serial_number = new wchar_t[d.serial.size() + 1];
+      for (size_t i = 0; i <= d.serial.size(); ++i) info->serial_number[i] = static_cast<unsigned char>(d.serial.c_str()[i]);
+    }
     *tail = info;
     tail = &info->next;
   }
@@ -78,6 +82,7 @@ void hid_free_enumeration(hid_device_info* devs) {
   while (devs != nullptr) {
     hid_device_info* next = devs->next;
     free(devs->path);
+    delete[] devs->serial_number;
     delete devs;
     devs = next;
   }

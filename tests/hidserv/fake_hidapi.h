@@ -19,6 +19,7 @@ struct FakeHid {
     uint16_t usage_page;
     uint16_t usage;
     bool openable = true;
+    std::string serial;
   };
 
   std::mutex mutex;

@@ -71,7 +71,7 @@ typedef struct HidServChannelRecord {
   uint32_t tag;   /* the tag the channel was registered with */
   uint32_t count; /* data event: bytes at data; count event: the new device count */
   union {
-    const uint8_t* data; /* data event: the report as received, report id first */
+    const uint8_t* data; /* data event: the report as received, report id first when the device numbers its reports */
     uint64_t data_slot;
   };
   union {
@@ -115,6 +115,18 @@ HIDSERV_API int32_t RequestGetDeviceCount(const HidServIdentifier* id, HidServCa
  * rights to the device node: the udev rule is not installed). Not one of the bound entry points:
  * callers look it up optionally. The key covers the identifier only. */
 HIDSERV_API int32_t RequestGetDeniedCount(const HidServIdentifier* id, uint32_t key);
+
+/* Before a request on the collection: waits until every report it has received so far is handed
+ * to the channels or thrown away, so that a reply that came too late for an earlier request
+ * cannot be taken for the next one's. The number of reports thrown away. Optional like
+ * RequestGetDeniedCount; the key covers the identifier only. */
+HIDSERV_API int32_t RequestDrainInput(const HidServIdentifier* id, uint32_t key);
+
+/* Which keyboard the library uses, as text for people (port, serial, device nodes), into a
+ * caller-owned buffer of size bytes, cut and always terminated; the full length, 0 when none is in
+ * use yet. Optional. TESSARON_DEVICE (a USB port path, serial number or hidraw node) chooses the
+ * keyboard when several are attached; else the first in port order is used. */
+HIDSERV_API int32_t RequestDeviceName(char* buffer, uint32_t size);
 
 /* Cancels a registration (listening channel or status write). 1 when it existed. Unit id 0 is
  * never issued and gives 0. */
