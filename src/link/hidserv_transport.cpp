@@ -29,6 +29,7 @@ using StatusGetFn = int32_t (*)(const HidServIdentifier*, HidServCallback, uint3
 using AsyncReadFn = int32_t (*)(const HidServIdentifier*, HidServCallback, uint32_t, uint32_t,
                                 uint32_t*);
 using DeniedFn = int32_t (*)(const HidServIdentifier*, uint32_t);
+using NameFn = int32_t (*)(char*, uint32_t);
 
 // The one bound instance the callback reaches, and the callbacks running right now.
 std::atomic<HidServTransport*> g_instance{nullptr};
@@ -51,6 +52,8 @@ struct HidServTransport::EntryPoints {
   AsyncReadFn async_read = nullptr;
   WriteFn status_set_feature = nullptr;
   DeniedFn denied_count = nullptr;  // optional
+  DeniedFn drain_input = nullptr;   // optional
+  NameFn device_name = nullptr;     // optional
 };
 
 int32_t DispatchEvent(const HidServEvent* event, TransportSink* sink) {
@@ -134,6 +137,8 @@ std::unique_ptr<HidServTransport> HidServTransport::Load(LinkState& state,
   bind(entry->status_set_feature, "RequestStatusSetFeature");
   if (!complete) return fail(LoadError::kEntryPoint);
   entry->denied_count = reinterpret_cast<DeniedFn>(dlsym(entry->handle, "RequestGetDeniedCount"));
+  entry->drain_input = reinterpret_cast<DeniedFn>(dlsym(entry->handle, "RequestDrainInput"));
+  entry->device_name = reinterpret_cast<NameFn>(dlsym(entry->handle, "RequestDeviceName"));
   if (entry->init(0) <= 0) return fail(LoadError::kInit);
   std::unique_ptr<HidServTransport> transport(new HidServTransport(state, std::move(entry)));
   g_instance.store(transport.get());
@@ -185,6 +190,19 @@ void HidServTransport::WriteBankReport(const uint8_t* report) {
   m_entry->status_write(&id, &Callback, hidserv::kTagBank, report, 2,
                         hidserv::RequestKey(&id, &Callback, hidserv::kTagBank, report, 2), &unit);
   m_state.bank_unit = unit;
+}
+
+int HidServTransport::DrainInput() {
+  if (m_entry->drain_input == nullptr) return 0;
+  const HidServIdentifier& id = hidserv::kControlCollection;
+  const int drained = m_entry->drain_input(&id, hidserv::RequestKey(&id, nullptr, 0, nullptr, 0));
+  return drained > 0 ? drained : 0;
+}
+
+std::string HidServTransport::DeviceName() {
+  if (m_entry->device_name == nullptr) return {};
+  char name[512];
+  return m_entry->device_name(name, sizeof name) > 0 ? std::string(name) : std::string();
 }
 
 int HidServTransport::DeniedDeviceCount() {

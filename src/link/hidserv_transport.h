@@ -54,6 +54,8 @@ class HidServTransport final : public Transport {
   int DeviceCount() override;
   int WriteOne(const uint8_t* report) override;
   void WriteBankReport(const uint8_t* report) override;
+  int DrainInput() override;
+  std::string DeviceName() override;
 
   // Keyboards present but closed to this user (the udev rule is missing); -1 when the library
   // cannot tell.

@@ -54,6 +54,11 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
       m_clock.SleepFor(kStaleWait);
       ClearAwaiting();
     }
+    if (const int drained = m_transport.DrainInput(); drained > 0) {
+      m_lateReplies.fetch_add(static_cast<uint64_t>(drained));
+      trace::Message(trace::Category::kLink,
+                     std::to_string(drained) + " late report(s) drained before the request");
+    }
     {
       std::lock_guard lock(m_slotMutex);
       m_replyBuffer = reply;
@@ -111,7 +116,12 @@ int Link::SendWithoutReply(const uint8_t* request, size_t request_size) {
 void Link::OnControlReport(const uint8_t* data, size_t size) {
   trace::Report(trace::Category::kLink, "in", data, size);
   std::lock_guard lock(m_slotMutex);
-  if (!m_awaiting || m_replyBuffer == nullptr) return;  // nobody waits: dropped
+  if (!m_awaiting || m_replyBuffer == nullptr) {
+    // Nobody waits: a reply that came after its wait ended.
+    m_lateReplies.fetch_add(1);
+    trace::Message(trace::Category::kLink, "dropped: no request waits for it");
+    return;
+  }
   m_replyLength = std::min(size, m_replyCapacity);
   std::memcpy(m_replyBuffer, data, m_replyLength);
   // One reply per wait: a second report cannot overwrite the buffer while it is being read.

@@ -45,6 +45,8 @@ class Link final : public TransportSink {
   int SendWithoutReply(const uint8_t* request, size_t request_size);
 
   int DeviceCount() { return m_transport.DeviceCount(); }
+  // Control reports that no request took: dropped while nobody waited, or drained before a request.
+  uint64_t lateReplies() const { return m_lateReplies.load(); }
   Transport& transport() { return m_transport; }
   Clock& clock() { return m_clock; }
 
@@ -59,6 +61,7 @@ class Link final : public TransportSink {
   std::atomic<LinkListener*> m_listener{nullptr};
   std::atomic<int> m_inListener{0};
   std::mutex m_transactionMutex;
+  std::atomic<uint64_t> m_lateReplies{0};
 
   // The reply slot: filled by the waiting transaction, written by the callback.
   std::mutex m_slotMutex;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tessaron::link {
 
@@ -32,6 +33,11 @@ class Transport {
   virtual int WriteOne(const uint8_t* report) = 0;
   // Writes the 2-byte bank report (report id first) to the LED output collection.
   virtual void WriteBankReport(const uint8_t* report) = 0;
+  // Before each request: hands on or throws away what is still pending on the control input, so
+  // that a late reply to an earlier request is not taken for this one's. How many were thrown away.
+  virtual int DrainInput() { return 0; }
+  // Which keyboard is used, for people; empty when the transport cannot tell.
+  virtual std::string DeviceName() { return {}; }
 };
 
 }  // namespace tessaron::link

@@ -132,6 +132,52 @@ TEST_F(TransactionTest, ReplyWithoutWaitingTransactionIsDropped) {
   EXPECT_EQ(reply[3], 0x01);
 }
 
+// A keyboard whose first reply comes only after the wait for it ended: it is still pending on the
+// input when the request is repeated, ahead of the repeat's own reply.
+class LateTransport final : public Transport {
+ public:
+  std::vector<Report> pending;
+  int drains = 0;
+  void SetSink(TransportSink* sink) override { m_sink = sink; }
+  int DeviceCount() override { return 1; }
+  int WriteOne(const uint8_t* report) override {
+    Report reply{};
+    std::copy(report, report + 8, reply.begin());
+    reply[field::kPayload] = static_cast<uint8_t>(0xA0 + m_sent++);
+    pending.push_back(reply);
+    if (m_sent == 1) return 1;  // silent for now
+    for (const Report& r : pending) m_sink->OnControlReport(r.data(), r.size());
+    pending.clear();
+    return 1;
+  }
+  void WriteBankReport(const uint8_t*) override {}
+  int DrainInput() override {
+    ++drains;
+    const int n = static_cast<int>(pending.size());
+    pending.clear();
+    return n;
+  }
+
+ private:
+  TransportSink* m_sink = nullptr;
+  int m_sent = 0;
+};
+
+TEST(LateReplies, AreDrainedBeforeTheRequestIsRepeatedAndCounted) {
+  ManualClock clock;
+  LateTransport transport;
+  Link link(transport, clock);
+  Report request = BuildRequest(0x03, 44, 0), reply{};
+  size_t received = 0;
+  ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), kOk);
+  EXPECT_EQ(reply[field::kPayload], 0xA1) << "the repeat's own reply, not the late first one";
+  EXPECT_EQ(transport.drains, 2);
+  EXPECT_EQ(link.lateReplies(), 1u);
+  // A report that comes while nobody waits is counted too.
+  link.OnControlReport(reply.data(), reply.size());
+  EXPECT_EQ(link.lateReplies(), 2u);
+}
+
 TEST(TransactionThreads, ConcurrentTransactionsNeverTakeEachOthersReplies) {
   vkbd::DeviceModel model;
   testing::LoopbackTransport transport(model, Millis{1});
