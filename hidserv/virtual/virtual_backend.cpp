@@ -76,6 +76,11 @@ class VirtualBackend final : public Backend {
 
   int SetFeature(const HidServIdentifier&, const uint8_t*, size_t) override { return 0; }
   int GetFeature(const HidServIdentifier&, uint8_t*, size_t) override { return 0; }
+  std::string DeviceName() override {
+    std::lock_guard lock(m_mutex);
+    return m_plugged ? "virtual keyboard at " + m_path : std::string();
+  }
+
   // Everything the daemon sends is delivered; the hub routes it to the registrations.
   void StartListening(const HidServIdentifier&) override {}
   void StopListening(const HidServIdentifier&) override {}

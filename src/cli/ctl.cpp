@@ -218,9 +218,15 @@ std::unique_ptr<Ctl::Keyboard> Ctl::Attach(int* code) {
 }
 
 int Ctl::Run(const std::vector<std::string>& args) {
+  std::string device;
   CLI::App app{"tessaronctl: configure the keyboard from the command line", "tessaronctl"};
   app.set_version_flag("--version", "tessaronctl 0.1.0");
   app.require_subcommand(1);
+  // Read by the program before the library starts (it chooses the keyboard at its start); here
+  // only so that it is part of the usage.
+  app.add_option("--device", device,
+                 "The keyboard to use when several are attached: its USB port (as in "
+                 "\"tessaronctl info\"), serial number or hidraw node");
   std::string file;
   int profile = -1;
   bool json = false;
@@ -256,6 +262,9 @@ int Ctl::Info() {
   if (!keyboard) return code;
   const int active = keyboard->device_block[link::kDeviceBlockActiveProfile];
   m_env.out << "keyboard: present\n";
+  if (const std::string name = m_link.transport().DeviceName(); !name.empty()) {
+    m_env.out << "device: " << name << "\n";
+  }
   m_env.out << "active profile: " << active
             << (active <= 2 ? " (profile " + std::to_string(active + 1) + ")" : " (default profile)") << "\n";
   m_env.out << "macro capacity: " << keyboard->capacity() << " bytes\n";

@@ -1,3 +1,5 @@
+#include <stdlib.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -44,6 +46,15 @@ int main(int argc, char** argv) {
       std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
   const CtlTexts texts(program_dir);
   const std::vector<std::string> args(argv + 1, argv + argc);
+
+  // The library chooses its keyboard when it starts, so the choice goes ahead of loading it.
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--device" && i + 1 < args.size()) {
+      setenv("TESSARON_DEVICE", args[i + 1].c_str(), 1);
+    } else if (args[i].rfind("--device=", 0) == 0) {
+      setenv("TESSARON_DEVICE", args[i].c_str() + 9, 1);
+    }
+  }
 
   link::LinkState state;
   link::HidServTransport::LoadError load_error = link::HidServTransport::LoadError::kNone;

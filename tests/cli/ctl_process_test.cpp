@@ -71,6 +71,8 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
   EXPECT_EQ(Ctl("info"), kExitOk);
   EXPECT_NE(output.find("active profile: 1 (profile 2)\nmacro capacity: 32640 bytes\n"), std::string::npos)
       << output;
+  EXPECT_NE(output.find("device: virtual keyboard at " + socket + "\n"), std::string::npos) << output;
+  EXPECT_EQ(Ctl("--device 1-2 profile"), kExitOk) << output;
 
   EXPECT_EQ(Ctl("backup " + Quoted("back.fwc")), kExitOk) << output;
   EXPECT_EQ(Ctl("export " + Quoted("back.fwc") + " --json"), kExitOk) << output;

@@ -55,6 +55,24 @@ TEST_F(CtlTest, InfoAndProfile) {
   EXPECT_EQ(model.memories().device_block[10], 2);
 }
 
+TEST_F(CtlTest, InfoNamesTheKeyboardInUseAndDeviceIsAnOption) {
+  // The loopback with a name, as the library gives it for a keyboard on hidraw.
+  struct Named final : link::Transport {
+    link::Transport& inner;
+    explicit Named(link::Transport& t) : inner(t) {}
+    void SetSink(link::TransportSink* sink) override { inner.SetSink(sink); }
+    int DeviceCount() override { return inner.DeviceCount(); }
+    int WriteOne(const uint8_t* report) override { return inner.WriteOne(report); }
+    void WriteBankReport(const uint8_t* report) override { inner.WriteBankReport(report); }
+    std::string DeviceName() override { return "USB 1-2: /dev/hidraw3 /dev/hidraw4"; }
+  } named(transport);
+  Ctl ctl(named, clock, {documents.path(), english, out, err});
+  ASSERT_EQ(ctl.Run({"--device", "1-2", "info"}), kExitOk) << err.str();
+  EXPECT_NE(out.str().find("keyboard: present\ndevice: USB 1-2: /dev/hidraw3 /dev/hidraw4\n"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(Run({"info", "--device"}), kExitUsage);
+}
+
 TEST_F(CtlTest, RestoreBackupAndExport) {
   const std::string file = SampleFile();
   ASSERT_EQ(Run({"restore", file}), kExitOk) << err.str();
