@@ -326,9 +326,22 @@ bool MacroEditor::OnKeyEvent(const RecorderEvent& event, Millis now) {
 }
 
 int MacroEditor::AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause) {
-  if (m_rows.size() >= kMaxActions) return -1;
   // What the keyboard will play: whole delay steps, as a typed delay is stored.
-  pause = m_record_delay ? std::min(pause, kMaxDelayMs) / kDelayStepMs * kDelayStepMs : kFixedRecordPauseMs;
+  return InsertAction(key_code, state,
+                      m_record_delay ? std::min(pause, kMaxDelayMs) / kDelayStepMs * kDelayStepMs
+                                     : kFixedRecordPauseMs);
+}
+
+bool MacroEditor::InsertKeyStroke(uint16_t key_code) {
+  StopRecording();
+  if (m_selected < 0 || key_code == 0 || m_rows.size() + 2 > kMaxActions) return false;
+  InsertAction(key_code, kPress, kFixedRecordPauseMs);
+  InsertAction(key_code, kRelease, kFixedRecordPauseMs);
+  return true;
+}
+
+int MacroEditor::InsertAction(uint16_t key_code, uint16_t state, uint32_t pause) {
+  if (m_rows.size() >= kMaxActions) return -1;
   const int at = m_selected_row < 0 ? static_cast<int>(m_rows.size()) : m_selected_row + 1;
   MacroAction action{0, key_code, state};
   if (at > 0) {

@@ -88,6 +88,10 @@ class MacroEditor {
   // Commits a typed delay (digits): above 40000 shows the limit message and becomes 40000; then
   // rounded down to a multiple of 10. Returns the stored delay.
   uint32_t CommitDelay(int row, std::string_view digits);
+  // A press and a release of the key after the selected row (at the end when none is selected),
+  // spaced as recorded actions are without measured pauses. Stops a recording. False when no
+  // macro is shown or the rows are full.
+  bool InsertKeyStroke(uint16_t key_code);
 
   // --- Cycles ---
   const std::string& cycles_text() const { return m_cycles_text; }
@@ -123,6 +127,7 @@ class MacroEditor {
   void MarkModified();
   // The row index the action went to; -1 when it was dropped.
   int AddRecorded(uint16_t key_code, uint16_t state, uint32_t pause);
+  int InsertAction(uint16_t key_code, uint16_t state, uint32_t pause);
   uint32_t MeasuredPause(const RecorderEvent& event, Millis now) const;
   bool TakeBackRepeatRelease(const RecorderEvent& event);
   std::u16string NextDefaultName();

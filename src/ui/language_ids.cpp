@@ -282,8 +282,21 @@ constexpr std::string_view kTextIds[] = {
     "IDS_KEYBOARD_Z",
     // the key name of keys without a name, a format with one hexadecimal key code
     "Unknown Key: %03x",
+    // the key picker
+    "IDS_KEY_PICKER_BUTTON",
+    "IDS_KEY_PICKER_INSERT",
+    "IDS_KEY_PICKER_TITLE",
+    "IDS_KEY_PICKER_SEARCH",
+    "IDS_KEY_GROUP_LETTERS",
+    "IDS_KEY_GROUP_DIGITS",
+    "IDS_KEY_GROUP_FUNCTION",
+    "IDS_KEY_GROUP_MODIFIERS",
+    "IDS_KEY_GROUP_NAVIGATION",
+    "IDS_KEY_GROUP_KEYPAD",
+    "IDS_KEY_GROUP_MEDIA",
+    "IDS_KEY_GROUP_OTHER",
 };
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1);  // + start at login, the capture hint
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12);  // + start at login, the capture hint, the key picker
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

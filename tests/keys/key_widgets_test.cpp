@@ -15,6 +15,7 @@
 #include "keys/english_texts.h"
 #include "keys/key_tables.h"
 #include "keys/widgets/composite_dialog.h"
+#include "keys/widgets/key_picker_dialog.h"
 #include "keys/widgets/keyboard_view.h"
 #include "link/link.h"
 #include "profiles/assignments.h"
@@ -86,6 +87,13 @@ class KeyWidgets : public ::testing::Test {
         hooks);
     view->Build();
     view->SetDialogRunner([this](Tessaron_DlgComposite& dialog) {
+      if (picked_key) {
+        // The picker is a modal dialog; the tests answer for it.
+        dialog.SetKeyPicker([this](QWidget*, PickerUse use, uint16_t) {
+          picker_uses.push_back(use);
+          return picked_key;
+        });
+      }
       dialog.show();
       opened_entries.push_back(dialog.EntryNumber());
       if (script) script(dialog);
@@ -137,6 +145,8 @@ class KeyWidgets : public ::testing::Test {
   std::unique_ptr<KeyboardView> view;
   std::function<void(Tessaron_DlgComposite&)> script;
   std::vector<int> opened_entries;
+  uint16_t picked_key = 0;
+  std::vector<PickerUse> picker_uses;
   int main_apply_enabled = 0;
   int applies = 0;
   int help_calls = 0;
@@ -375,6 +385,75 @@ TEST_F(KeyWidgets, RecordingTakesLinuxKeyEventsByTheirOwnTimes) {
   ASSERT_EQ(working.macros().size(), 1u);
   EXPECT_EQ(working.macros()[0].action_count, 4);
   EXPECT_EQ(working.macros()[0].actions[1].delay_ms, 550u);
+}
+
+// Keys the desktop keeps never arrive: they are chosen by name, in the current language, with
+// the keyboard alone.
+TEST_F(KeyWidgets, KeyPickerFindsKeysByTheirNameAndIsKeyboardOperated) {
+  texts.Set("IDS_KEYBOARD_PRINT", "Impr. \u00e9cran");
+  texts.Set("IDS_KEY_GROUP_OTHER", "Autres touches");
+  KeyPickerDialog picker(texts, PickerUse::kAssignment);
+  picker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+  EXPECT_EQ(picker.VisibleKeys().size(), PickableKeys(PickerUse::kAssignment).size());
+  QTest::keyClicks(picker.Search(), QStringLiteral("impr"));
+  EXPECT_EQ(picker.VisibleKeys(), std::vector<uint16_t>{0x137});
+  EXPECT_EQ(picker.Current(), 0x137);
+  // The English name finds keys too; the arrows move in the list while typing goes on.
+  picker.Search()->clear();
+  QTest::keyClicks(picker.Search(), QStringLiteral("win"));
+  EXPECT_EQ(picker.VisibleKeys(), (std::vector<uint16_t>{0x15B, 0x15C}));
+  QTest::keyClick(picker.Search(), Qt::Key_Down);
+  EXPECT_EQ(picker.Current(), 0x15C);
+  QTest::keyClick(picker.Search(), Qt::Key_Return);
+  EXPECT_EQ(picker.result(), QDialog::Accepted);
+  EXPECT_EQ(picker.Chosen(), 0x15C);
+
+  KeyPickerDialog none(texts, PickerUse::kAssignment);
+  none.show();
+  QTest::keyClicks(none.Search(), QStringLiteral("no such key"));
+  EXPECT_EQ(none.Current(), 0);
+  QTest::keyClick(none.Search(), Qt::Key_Return);  // nothing to choose: stays open
+  EXPECT_TRUE(none.isVisible());
+  QTest::keyClick(none.Search(), Qt::Key_Escape);
+  EXPECT_EQ(none.Chosen(), 0);
+}
+
+TEST_F(KeyWidgets, PickedKeysAreAssignedAndInsertedIntoMacros) {
+  struct Case {
+    uint16_t picked;
+    KeyEntry expected;
+  };
+  const Case cases[] = {
+      {0x15B, {.type = kEntrySingleKey, .value = 0x15B}},  // Win, which the desktop keeps
+      {0x130, {.type = kEntryMedia, .value = 6}},         // Volume Up: a media entry
+  };
+  for (const Case& c : cases) {
+    picked_key = c.picked;
+    script = [&](Tessaron_DlgComposite& d) {
+      d.SendCommand(composite_id::kPickKey);
+      d.SendCommand(ui::kIdOk);
+    };
+    view->ClickKeyButton(kButtonA);
+    EXPECT_EQ(Entry(kA), c.expected) << std::hex << c.picked;
+  }
+  EXPECT_EQ(picker_uses, (std::vector<PickerUse>{PickerUse::kAssignment, PickerUse::kAssignment}));
+
+  working.macros() = {Macro(1, u"m")};
+  picked_key = 0x137;
+  script = [&](Tessaron_DlgComposite& d) {
+    d.SendCommand(composite_id::kTabMacro);
+    d.SendCommand(composite_id::kInsertKey);
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonA);
+  const macros::MacroRecord& m = working.macros()[0];
+  ASSERT_EQ(m.action_count, 2);
+  EXPECT_EQ(m.actions[0].key_code, 0x137);
+  EXPECT_EQ(m.actions[0].state, macros::kPress);
+  EXPECT_EQ(m.actions[0].delay_ms, macros::kFixedRecordPauseMs);
+  EXPECT_EQ(m.actions[1].state, macros::kRelease);
+  EXPECT_EQ(picker_uses.back(), PickerUse::kMacro);
 }
 
 TEST_F(KeyWidgets, DeletingAMacroUsedInAnyLayerAsks) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@
 #include "keys/assignment_edit.h"
 #include "keys/key_capture.h"
 #include "keys/key_tables.h"
+#include "keys/widgets/key_picker_dialog.h"
 #include "profiles/assignments.h"
 
 namespace tessaron::keys {
@@ -73,13 +75,14 @@ constexpr Placement kPlainControls[] = {
 };
 
 // Which page shows which controls; the tab, frame and dialog buttons show on every page.
-constexpr int kKeyPageControls[] = {kKeyLabel, kKeyField, kKeyboardButton, kClear};
+constexpr int kKeyPageControls[] = {kKeyLabel, kKeyField, kKeyboardButton, kClear, kPickKey};
 constexpr int kMediaPageControls[] = {kMediaLabel, kMediaList, kClear};
 constexpr int kFunctionPageControls[] = {kFunctionLabel, kFunctionList, kClear};
 constexpr int kMacroPageControls[] = {kMacroList, kNewMacro, kDeleteMacro, kCyclesLabel, kCycles,
                                       kActionList, kRecord, kDeleteAction, kClearActions, kMoveTop,
-                                      kMoveUp, kMoveDown, kMoveBottom, kRecordDelay, kRecordDelayLabel};
-constexpr int kRowButtons[] = {kRecord, kDeleteAction, kClearActions, kMoveTop, kMoveUp, kMoveDown, kMoveBottom};
+                                      kMoveUp, kMoveDown, kMoveBottom, kRecordDelay, kRecordDelayLabel, kInsertKey};
+constexpr int kRowButtons[] = {kRecord,  kDeleteAction, kClearActions, kMoveTop,
+                               kMoveUp,  kMoveDown,     kMoveBottom};
 
 int PageOf(uint16_t type) {
   if (type == kEntryMacro || type == kEntryMedia || type == kEntryEditFunction) return type;
@@ -109,6 +112,11 @@ Tessaron_DlgComposite::Tessaron_DlgComposite(QWidget* owner, std::filesystem::pa
   m_editor.SetModifiedHandler([this] { EnableApply(true); });
   if (!m_hooks.start_program) {
     m_hooks.start_program = [](const QString& program) { return QProcess::startDetached(program, {}); };
+  }
+  if (!m_hooks.pick_key) {
+    m_hooks.pick_key = [this](QWidget* parent, PickerUse use, uint16_t current) {
+      return PickKey(parent, m_context.texts, use, current);
+    };
   }
   BuildControls();
 }
@@ -235,6 +243,19 @@ void Tessaron_DlgComposite::BuildControls() {
     BeginCellEdit(m_actions->indexOfTopLevelItem(item), column);
   });
 
+  // Plain buttons: the skin has no place or pictures for them; they sit beside the controls
+  // they serve (see SetPageFaces).
+  const QString plain_button = QStringLiteral(
+      "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; border-radius: 4px;"
+      " padding: 2px 10px; } QPushButton:hover { background: #343B48; }"
+      " QPushButton:disabled { color: #6A707C; }");
+  m_pick_key = new QPushButton(this);
+  m_pick_key->setStyleSheet(plain_button);
+  RegisterControl(kPickKey, m_pick_key);
+  m_insert_key = new QPushButton(this);
+  m_insert_key->setStyleSheet(plain_button);
+  RegisterControl(kInsertKey, m_insert_key);
+
   m_record_delay = new QCheckBox(this);
   RegisterControl(kRecordDelay, m_record_delay);
   connect(m_record_delay, &QCheckBox::toggled, this, [this](bool on) { RememberRecordDelay(on); });
@@ -277,6 +298,17 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
     if (r.x() < field.x() + field.width() && r.y() >= field.y()) below = std::max(below, r.y() + r.height());
   }
   m_hint->setGeometry(field.x(), below + 12, std::max(field.width(), 380), 54);
+  const QRect frame_rect = m_frame->geometry();
+  const int frame_right = frame_rect.isEmpty() ? width() : frame_rect.x() + frame_rect.width();
+  const int pick_x = field.x() + field.width() + 8;
+  m_pick_key->setGeometry(pick_x, field.y(), std::max(frame_right - 20 - pick_x, 120), field.height());
+  // Under the record-delay check box, in the column of the row buttons.
+  const QRect delay_box = Control(kRecordDelay)->geometry();
+  const QRect move_top = Control(kMoveTop)->geometry();
+  const int frame_bottom = frame_rect.isEmpty() ? height() : frame_rect.y() + frame_rect.height();
+  const int insert_y = delay_box.y() + delay_box.height() + 6;
+  m_insert_key->setGeometry(move_top.x(), insert_y, std::max(frame_right - 20 - move_top.x(), 120),
+                            std::clamp(frame_bottom - 4 - insert_y, 20, 28));
   // The frame shows the page's own picture at its rectangle.
   const QRect frame = m_frame->geometry();
   m_frame->setPixmap(faces.normal.copy(frame));
@@ -315,6 +347,8 @@ void Tessaron_DlgComposite::ApplyTexts() {
   ControlAs<QLabel>(kCyclesLabel)->setText(Q(t.Text("IDS_MACRO_CYCLES")));
   ControlAs<QLabel>(kRecordDelayLabel)->setText(Q(t.Text("IDS_MACRO_RECORD_DELAY")));
   m_key_field->setPlaceholderText(Q(t.Text("IDS_KEY_PROMPT")));
+  m_pick_key->setText(Q(t.Text("IDS_KEY_PICKER_BUTTON")));
+  m_insert_key->setText(Q(t.Text("IDS_KEY_PICKER_INSERT")));
   std::string hint = t.Text("IDS_KEY_CAPTURE_HINT");
   if (hint == "#Error" || hint.empty()) hint = kCaptureHintFallback;
   m_hint->setText(Q(hint));
@@ -527,6 +561,7 @@ void Tessaron_DlgComposite::RefreshMacroList() {
 void Tessaron_DlgComposite::RefreshMacroButtons() {
   const bool selected = m_editor.selected() >= 0;
   for (int id : kRowButtons) Button(id)->setEnabled(selected);
+  m_insert_key->setEnabled(selected);
   const bool recording = m_editor.recording();
   Button(kNewMacro)->setEnabled(!recording);
   Button(kDeleteMacro)->setEnabled(!recording);
@@ -663,6 +698,36 @@ void Tessaron_DlgComposite::StartOnScreenKeyboard() {
   }
 }
 
+void Tessaron_DlgComposite::PickKeyForPage() {
+  // The picker's own typing must not be captured as the key.
+  m_capture->Remove();
+  const uint16_t current = m_type == kEntrySingleKey ? m_captured : 0;
+  const uint16_t key = m_hooks.pick_key(this, PickerUse::kAssignment, current);
+  if (PageOf(m_type) == kEntrySingleKey) m_capture->Install();
+  if (key == 0) return;
+  if (const int media = MediaIndexOfKey(key); media >= 0) {
+    // The key map holds media keys as media entries.
+    PressTab(kEntryMedia);
+    m_media->setCurrentIndex(media);
+    EnableApply(true);
+    return;
+  }
+  m_captured = key;
+  m_key_field->setText(Q(KeyName(m_captured, m_context.texts)));
+  m_type = kEntrySingleKey;
+  EnableApply(true);
+}
+
+void Tessaron_DlgComposite::InsertPickedKey() {
+  StopRecording();
+  EndCellEdit();
+  if (m_editor.selected() < 0) return;
+  const int row = m_editor.selected_row();
+  const uint16_t current = row >= 0 ? m_editor.rows()[static_cast<size_t>(row)].key_code : 0;
+  const uint16_t key = m_hooks.pick_key(this, PickerUse::kMacro, current);
+  if (key != 0 && m_editor.InsertKeyStroke(key)) RefreshRows();
+}
+
 // --- Commands ---
 
 void Tessaron_DlgComposite::OnCommand(int id) {
@@ -673,6 +738,8 @@ void Tessaron_DlgComposite::OnCommand(int id) {
     case kTabFunction: PressTab(kEntryEditFunction); return;
     case kClear: Clear(); return;
     case kKeyboardButton: StartOnScreenKeyboard(); return;
+    case kPickKey: PickKeyForPage(); return;
+    case kInsertKey: InsertPickedKey(); return;
     case kApply: DoApply(); return;
     case kClose: OnCommand(ui::kIdCancel); return;
     case kNewMacro:

@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "base/prompter.h"
 #include "base/text_source.h"
+#include "keys/key_picker.h"
 #include "keys/widgets/key_capture_filter.h"
 #include "keys/widgets/view_settings.h"
 #include "macros/macro_editor.h"
@@ -23,6 +24,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -63,6 +65,9 @@ inline constexpr int kTitle = 1131;
 inline constexpr int kKeyboardButton = 1132;
 inline constexpr int kApply = 1015;
 inline constexpr int kClose = 1147;
+// Ours: choosing a key by name (key page), inserting a key by name (macro page).
+inline constexpr int kPickKey = 1204;
+inline constexpr int kInsertKey = 1205;
 // The opener's control id that puts the dialog in macro-only mode (G9).
 inline constexpr int kMacroOnlyOpener = 1143;
 }  // namespace composite_id
@@ -93,6 +98,8 @@ struct CompositeHooks {
   std::function<void(int key_control_id)> closed;
   // Starts a program; defaults to a detached process.
   std::function<bool(const QString& program)> start_program;
+  // Lets the user choose a key by name; 0 when cancelled. Defaults to the modal key picker.
+  std::function<uint16_t(QWidget* parent, PickerUse use, uint16_t current)> pick_key;
 };
 
 // The one dialog in which the user sets what a key does: single key, macro, media or editing
@@ -126,6 +133,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   void BeginCellEdit(int row, int column);
   QWidget* CellEditor() const { return m_cell_editor; }
   void EndCellEdit();
+  // Replaces the key picker (tests answer for the modal dialog).
+  void SetKeyPicker(std::function<uint16_t(QWidget*, PickerUse, uint16_t)> pick) { m_hooks.pick_key = std::move(pick); }
   // Names of the on-screen keyboard programs tried, in order.
   static QStringList OnScreenKeyboards();
 
@@ -157,6 +166,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   void SelectMacroForPage();
   bool MacroReferenced(uint16_t id) const;
   void StartOnScreenKeyboard();
+  void PickKeyForPage();
+  void InsertPickedKey();
   void RememberRecordDelay(bool on);
   std::string RecordDelayValueName() const;
 
@@ -189,6 +200,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   QLineEdit* m_cycles = nullptr;
   QTreeWidget* m_actions = nullptr;
   QCheckBox* m_record_delay = nullptr;
+  QPushButton* m_pick_key = nullptr;
+  QPushButton* m_insert_key = nullptr;
   QWidget* m_cell_editor = nullptr;
   int m_cell_row = -1;
   int m_cell_column = -1;
