@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // An invariant the code promises; a broken one is a finding like a sanitizer report.
@@ -81,6 +82,32 @@ class ByteReader {
   size_t m_size;
   size_t m_at = 0;
 };
+
+inline std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Section and key names as a reader of the text would see them, after the given ones. A
+// line ends at CR, LF or CRLF; a header's name ends at its ']' or at the end of its line.
+inline std::vector<std::pair<std::string, std::string>> IniNamesIn(
+    std::string_view text, std::vector<std::pair<std::string, std::string>> names) {
+  std::string section;
+  while (!text.empty() && names.size() < 24) {
+    const size_t end = text.find_first_of("\r\n");
+    const std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.starts_with('[')) {
+      section = std::string(Trim(line.substr(1, line.find(']') - 1)));
+    } else if (const size_t equals = line.find('='); equals != std::string_view::npos) {
+      names.emplace_back(section, std::string(Trim(line.substr(0, equals))));
+    }
+  }
+  return names;
+}
 
 // The text formatter's input: one byte whose low 3 bits give the argument count (up to 4) and
 // whose bits 3..6 say which arguments are texts; each integer as 8 bytes, each text as a length

@@ -26,31 +26,6 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// Section and key names as a reader of the text would see them, plus names the program reads.
-std::vector<std::pair<std::string, std::string>> NamesIn(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> names = {{"TEXT", "IDS_MAIN_OK"}, {"Mode", "1"}};
-  std::string section;
-  while (!text.empty() && names.size() < 24) {
-    const size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.starts_with('[') && line.find(']') != std::string_view::npos) {
-      section = std::string(Trim(line.substr(1, line.find(']') - 1)));
-    } else if (const size_t equals = line.find('='); equals != std::string_view::npos) {
-      names.emplace_back(section, std::string(Trim(line.substr(0, equals))));
-    }
-  }
-  return names;
-}
-
 struct Seen {
   std::string text, cut;
   int number;
@@ -86,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   IniFile ini(FilePath());
-  const auto names = NamesIn(text);
+  const auto names = tessaron::fuzz::IniNamesIn(text, {{"TEXT", "IDS_MAIN_OK"}, {"Mode", "1"}});
   std::vector<Seen> before;
   for (const auto& [section, key] : names) before.push_back(Read(ini, section, key));
 

@@ -20,6 +20,7 @@
 #include "support/fake_transports.h"
 #include "ui/ini_file.h"
 #include "vkbd/model/device_model.h"
+#include "vkbd/protocol.h"
 
 namespace tessaron {
 namespace {
@@ -144,6 +145,60 @@ void DeviceSeeds(const fs::path& folder) {
   save("writes");
 }
 
+void SkinSeeds(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(fs::path(TESSARON_SOURCE_DIR) / "data")) {
+    if (entry.path().extension() != ".ini") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    Write(folder, entry.path().filename().string(),
+          Bytes(std::string(std::istreambuf_iterator<char>(in), {})));
+  }
+  Write(folder, "layout.ini",
+        Bytes("\x10\x03[LANGUAGE]\nlanguage=1\n[SCREEN]\nMain=main.bmp\nLink=https://x\n"
+              "[BUTTONINFO]\nIDOK=10,20,30,40,x\nIDCANCEL= +5 ,-6,7\nOff=1,1,0,0\n"
+              "[Control_Name1]\nUsb=USB\nTool=Tools\n"));
+}
+
+void InstanceSeeds(const fs::path& folder) {
+  Write(folder, "open", {0x06, 0x50, 0x53, 0x4E, 0x45, 0x50, 0x4F});
+  Write(folder, "kill-twice", {0x02, 0x4B, 0x4D, 0x4B, 0x49, 0x4C, 0x4C, 0x4B, 0x4D, 0x4B, 0x49, 0x4C, 0x4C});
+}
+
+// A device session and a control session of the daemon, as frames on the socket.
+void SocketSeeds(const fs::path& folder) {
+  using vkbd::protocol::Encode;
+  using vkbd::protocol::Message;
+  auto append = [](std::vector<uint8_t>& out, const std::vector<uint8_t>& frame) {
+    out.insert(out.end(), frame.begin(), frame.end());
+  };
+  std::vector<uint8_t> device;
+  const uint8_t role = 0;
+  append(device, Encode(Message::kHello, &role, 1));
+  vkbd::DeviceModel model;
+  testing::LoopbackTransport transport(model);
+  ManualClock clock;
+  link::Link link(transport, clock);
+  link::CommandSet commands(link);
+  uint8_t buffer[4096] = {};
+  commands.BeginAccess();
+  commands.ReadDeviceBlock(buffer);
+  commands.EndAccess();
+  for (const link::Report& report : transport.sent()) {
+    append(device, Encode(Message::kReport, report.data(), report.size()));
+  }
+  const uint8_t bank[2] = {0x05, 0x01};
+  append(device, Encode(Message::kBankReport, bank, 2));
+  Write(folder, "device", device);
+
+  std::vector<uint8_t> control;
+  const uint8_t control_role = 1, press[2] = {0, 2}, plug = 0, fault[9] = {0, 2, 0, 0, 0, 0, 0x04, 1, 0};
+  append(control, Encode(Message::kHello, &control_role, 1));
+  append(control, Encode(Message::kPress, press, 2));
+  append(control, Encode(Message::kFault, fault, 9));
+  append(control, Encode(Message::kPlug, &plug, 1));
+  append(control, Encode(Message::kDump));
+  Write(folder, "control", control);
+}
+
 }  // namespace
 }  // namespace tessaron
 
@@ -160,5 +215,8 @@ int main(int argc, char** argv) {
   IniSeeds(root / "fuzz_ini_file", &format_texts);
   FormatSeeds(root / "fuzz_format_text", format_texts);
   DeviceSeeds(root / "fuzz_device_model");
+  SkinSeeds(root / "fuzz_skin_files");
+  InstanceSeeds(root / "fuzz_instance_request");
+  SocketSeeds(root / "fuzz_vkbd_socket");
   return 0;
 }

@@ -33,6 +33,34 @@ std::string ReadWhole(const std::filesystem::path& path, bool* ok) {
   return text.str();
 }
 
+// The one place that decides what a line is. The parser below ends a line at CR or LF, but it
+// lets the name of a section header without its ']' run on into the following lines, so a
+// damaged header became a name holding a line break, which a write then put back as two lines
+// that read differently. Every CR, LF and CRLF becomes one LF, and a header missing its ']' is
+// closed at the end of its line, so what is read is exactly what a write puts back.
+std::string WithPlainLines(std::string_view data) {
+  std::string lines;
+  lines.reserve(data.size() + 8);
+  size_t start = 0;
+  while (start <= data.size()) {
+    size_t end = data.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = data.size();
+    const std::string_view line = data.substr(start, end - start);
+    lines += line;
+    // A byte-order mark before the first line is the file's signature, not part of the line.
+    const size_t mark = start == 0 && line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const size_t first = line.find_first_not_of(" \t", mark);
+    if (first != std::string_view::npos && line[first] == '[' &&
+        line.find(']', first) == std::string_view::npos) {
+      lines += ']';
+    }
+    if (end == data.size()) break;
+    lines += '\n';
+    start = end + (data.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string CutUtf8(std::string_view text, size_t max_chars) {
@@ -67,7 +95,7 @@ void IniFile::Refresh() const {
   if (exists) {
     bool ok = false;
     const std::string data = ReadWhole(m_path, &ok);
-    if (ok) parsed->ini.LoadData(data);
+    if (ok) parsed->ini.LoadData(WithPlainLines(data));
   }
   m_parsed = std::move(parsed);
 }

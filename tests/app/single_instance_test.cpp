@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 #include <thread>
 
 namespace tessaron::app {
@@ -34,6 +35,28 @@ TEST(SingleInstance, SecondInstanceDeliversItsRequestToTheFirst) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].first, SingleInstance::kOpenMessage);
   EXPECT_EQ(received[0].second, SingleInstance::kOpenTag);
+}
+
+TEST(SingleInstance, OnlyTheOpenAndKillRequestsReachTheWindow) {
+  // The channel must not be a way into the window's other private requests.
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  SingleInstance primary(dir.path());
+  ASSERT_TRUE(primary.Acquire());
+  std::vector<quint16> received;
+  QObject::connect(&primary, &SingleInstance::requestReceived,
+                   [&](quint16 m, quint32) { received.push_back(m); });
+  std::atomic<bool> done = false;
+  std::thread client([&] {
+    SingleInstance newcomer(dir.path());
+    newcomer.Deliver(0x4E49, 0x54494E49);                   // another private request
+    newcomer.Deliver(SingleInstance::kOpenMessage, 0);      // the right message, a wrong tag
+    newcomer.Deliver(SingleInstance::kKillMessage, SingleInstance::kKillTag);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  client.join();
+  EXPECT_EQ(received, std::vector<quint16>{SingleInstance::kKillMessage});
 }
 
 TEST(SingleInstance, NothingToDeliverToWhenNoInstanceRuns) {

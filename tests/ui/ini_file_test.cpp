@@ -76,6 +76,28 @@ TEST_F(IniFileTest, AKeyStartingWithAByteOrderMarkSurvivesAWrite) {
   EXPECT_EQ(ini.GetString("", "\xEF\xBB\xBFname", "missing"), "0409");
 }
 
+TEST_F(IniFileTest, ADamagedHeaderOrLoneCarriageReturnReadsTheSameAfterAWrite) {
+  // A header without its ']' ends at its line's end, whichever of CR, LF or CRLF ends it.
+  const struct {
+    std::string text, section, key, value;
+  } cases[] = {
+      {std::string("[K\r;\r]\n\x98=", 9), "K", "\x98", ""},  // found by fuzzing
+      {"[K\nA=1\n", "K", "A", "1"},
+      {"\xEF\xBB\xBF [K\r\nA=1", "K", "A", "1"},
+      {"[S]\rA=1\rB=2\r\n", "S", "B", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    Write(c.text);
+    IniFile ini(path);
+    EXPECT_EQ(ini.GetString(c.section, c.key, "missing"), c.value);
+    ASSERT_TRUE(ini.SetString("Other", "k", "1"));
+    EXPECT_EQ(ini.GetString(c.section, c.key, "missing"), c.value);
+    ASSERT_TRUE(ini.SetString("Other", "k", "2"));
+    EXPECT_EQ(ini.GetString(c.section, c.key, "missing"), c.value);
+  }
+}
+
 TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
   IniFile ini(path);
   EXPECT_EQ(ini.GetString("PRESENTMODE", "mode", "0"), "0");

@@ -3,15 +3,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDataStream>
 #include <QDir>
 #include <QLocalSocket>
+
+#include <memory>
+
+#include "app/instance_request.h"
 
 namespace tessaron::app {
 
 namespace {
 
-constexpr int kRequestSize = 6;  // u16 message, u32 wparam, little-endian
 constexpr char kAck = 'A';
 
 // The peer of a connected local socket runs as the same user.
@@ -68,15 +70,17 @@ void SingleInstance::OnNewConnection() {
       continue;
     }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (socket->bytesAvailable() < kRequestSize) return;
-      const QByteArray bytes = socket->read(kRequestSize);
-      const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-      const quint16 message = static_cast<quint16>(b[0] | (b[1] << 8));
-      const quint32 wparam = static_cast<quint32>(b[2]) | (static_cast<quint32>(b[3]) << 8) |
-                             (static_cast<quint32>(b[4]) << 16) | (static_cast<quint32>(b[5]) << 24);
-      emit requestReceived(message, wparam);
-      if (socket->state() == QLocalSocket::ConnectedState) {
+    auto reader = std::make_shared<InstanceRequestReader>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+      const QByteArray bytes = socket->readAll();
+      reader->Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+      while (const auto request = reader->Next()) {
+        if (!request->Known()) {
+          socket->abort();
+          return;
+        }
+        emit requestReceived(request->message, request->tag);
+        if (socket->state() != QLocalSocket::ConnectedState) return;
         socket->write(&kAck, 1);
         socket->flush();
       }
@@ -88,11 +92,8 @@ bool SingleInstance::Deliver(uint16_t message, uint32_t wparam, int timeout_ms) 
   QLocalSocket socket;
   socket.connectToServer(socketPath());
   if (!socket.waitForConnected(timeout_ms)) return false;
-  const char request[kRequestSize] = {
-      static_cast<char>(message), static_cast<char>(message >> 8),
-      static_cast<char>(wparam),  static_cast<char>(wparam >> 8),
-      static_cast<char>(wparam >> 16), static_cast<char>(wparam >> 24)};
-  socket.write(request, kRequestSize);
+  const auto request = InstanceRequest{message, wparam}.Encode();
+  socket.write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
   if (!socket.waitForBytesWritten(timeout_ms)) return false;
   // The running instance answers once it has handled the request (a shutdown may close first).
   if (socket.waitForReadyRead(timeout_ms)) return socket.read(1) == QByteArray(1, kAck);

@@ -8,20 +8,22 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/instance_request.h"
+
 namespace tessaron::app {
 
 // One working instance per user. The primary instance holds a lock file and listens on a local
 // socket in the user's runtime folder; a newcomer delivers its request ('OPEN' or 'KILL') there
-// and ends. Requests are accepted only from processes of the same user.
+// and ends. Requests are accepted only from processes of the same user, and only those two.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
  public:
   static constexpr const char* kName = "Grgacpma_Erayo_94E";
-  static constexpr uint16_t kOpenMessage = 0x5350;
-  static constexpr uint32_t kOpenTag = 0x4F50454E;  // 'OPEN'
-  static constexpr uint16_t kKillMessage = 0x4D4B;
-  static constexpr uint32_t kKillTag = 0x4C4C494B;  // 'KILL'
+  static constexpr uint16_t kOpenMessage = InstanceRequest::kOpenMessage;
+  static constexpr uint32_t kOpenTag = InstanceRequest::kOpenTag;
+  static constexpr uint16_t kKillMessage = InstanceRequest::kKillMessage;
+  static constexpr uint32_t kKillTag = InstanceRequest::kKillTag;
 
   // dir: the user's runtime folder (private to the user).
   explicit SingleInstance(QString dir, QString name = QString::fromLatin1(kName));
