@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace tessaron::app {
@@ -28,7 +30,13 @@ struct ProgramPaths {
 // The folder of profile files and per-user lighting settings under the documents folder.
 inline constexpr const char* kProfileFolderName = "Tessaron_09A";
 
-// The documents folder without Qt: XDG_DOCUMENTS_DIR, else $HOME/Documents.
-std::filesystem::path DocumentsDirFromEnvironment();
+// A variable of the environment; nullopt when it is unset or empty.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+std::optional<std::string> RealEnvironment(const char* name);
+
+// The user's documents folder by the XDG user-dirs rules, the same for the window and the
+// command line: XDG_DOCUMENTS_DIR from the environment, else from user-dirs.dirs in the
+// configuration folder ("$HOME/..." or an absolute path), else $HOME/Documents.
+std::filesystem::path DocumentsDir(const EnvironmentLookup& environment = RealEnvironment);
 
 }  // namespace tessaron::app

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/paths.h"
 #include "base/prompter.h"
 #include "base/result.h"
 #include "keys/default_key_map.h"
@@ -140,13 +141,7 @@ Json Describe(const profiles::ProfileData& data, const TextSource& texts) {
 
 }  // namespace
 
-std::filesystem::path DocumentsFolder() {
-  if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents != nullptr && *documents != '\0') {
-    return documents;
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : ".") / "Documents";
-}
+std::filesystem::path DocumentsFolder() { return app::DocumentsDir(); }
 
 std::string ExportJson(const profiles::ProfileData& data, const TextSource& texts) {
   return Describe(data, texts).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -25,7 +25,7 @@ enum ExitCode : int {
   kExitFileError = 5,
 };
 
-// The documents folder: XDG_DOCUMENTS_DIR, else ~/Documents.
+// The documents folder, by the same rules as the window's.
 std::filesystem::path DocumentsFolder();
 
 // A readable rendering of a configuration: per layer the entries that are not default, with key

@@ -176,8 +176,7 @@ int CTessaronApp::Run(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
 
-  const std::filesystem::path documents =
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  const std::filesystem::path documents = DocumentsDir();
   const ProgramPaths paths = ProgramPaths::FromExecutable(
       QCoreApplication::applicationFilePath().toStdString(), documents);
 
