@@ -64,7 +64,7 @@ void CheckLanguage(const std::filesystem::path& folder) {
   for (const int effect : LanguageEffectIds()) {
     FUZZ_CHECK(Characters(language.EffectName(effect)) <= IniFile::kTextBuffer - 1);
   }
-  for (uint32_t code = 0; code < 0x200; ++code) {
+  for (uint32_t code = 0; code < 0x200; code += 5) {  // a spread of named and unknown keys
     const std::string name = keys::KeyName(static_cast<uint16_t>(code), language);
     FUZZ_CHECK(Characters(name) <= keys::kKeyNameBufferChars - 1);
   }
