@@ -29,6 +29,7 @@
 #include "base/clock.h"
 #include "keys/english_texts.h"
 #include "keys/widgets/composite_dialog.h"
+#include "keys/widgets/desktop_layout.h"
 #include "keys/widgets/view_settings.h"
 #include "macros/macro_record.h"
 #include "profiles/profile_data.h"
@@ -214,6 +215,23 @@ TEST_F(XvfbRecording, PausesAreTheTypedOnesWhileTheProgramIsBusy) {
   EXPECT_GE(std::get<2>(rows[0]), 280u);
   EXPECT_GE(std::get<2>(rows[1]), 180u);
   EXPECT_LE(std::get<2>(rows[0]) + std::get<2>(rows[1]), 10'000u);
+}
+
+// The labels follow the X server's own keymap and its changes (setxkbmap as a desktop's layout
+// switch does it).
+TEST_F(XvfbRecording, TheDesktopLayoutIsTheXServersKeymap) {
+  const std::string display = g_server->display;
+  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "de"})), 0);
+  auto layout = DesktopKeyLayout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->Legend(0x015), (LayoutLegend{"Z", ""}));
+  EXPECT_EQ(layout->Name(), "German");
+  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "fr"})), 0);
+  layout = DesktopKeyLayout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->Legend(0x010), (LayoutLegend{"A", ""}));
+  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "us"})), 0);
+  EXPECT_EQ(DesktopKeyLayout()->Legend(0x015), (LayoutLegend{"Y", ""}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "keys/english_texts.h"
 #include "keys/key_tables.h"
 #include "keys/widgets/composite_dialog.h"
+#include "keys/widgets/desktop_layout.h"
 #include "keys/widgets/key_picker_dialog.h"
 #include "keys/widgets/keyboard_view.h"
 #include "link/link.h"
@@ -60,7 +61,7 @@ class KeyWidgets : public ::testing::Test {
     back.fill(qRgb(30, 34, 40));
     back.save(QString::fromStdString((dir / "back.png").string()));
     std::ofstream(dir / "Main.ini") << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
-                                       "KEY_01E=10,10,30,30\nKEY_0B7=50,10,30,30\nFUNC_G1=90,10,30,30\n"
+                                       "KEY_01E=10,10,30,30\nKEY_0B7=50,10,30,30\nKEY_015=170,60,30,30\nKEY_00C=210,60,30,30\nFUNC_G1=90,10,30,30\n"
                                        "FUNC_SWITCH=130,10,200,30\nFUNC_D1=10,60,30,30\nKEY_03B=50,60,30,30\n";
     std::ofstream(dir / "Composite.ini") << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
                                             "FUNC_KEY_INPUT=20,60,200,28\nFUNC_MACRO_LIST2=20,100,300,140\n";
@@ -454,6 +455,46 @@ TEST_F(KeyWidgets, PickedKeysAreAssignedAndInsertedIntoMacros) {
   EXPECT_EQ(m.actions[0].delay_ms, macros::kFixedRecordPauseMs);
   EXPECT_EQ(m.actions[1].state, macros::kRelease);
   EXPECT_EQ(picker_uses.back(), PickerUse::kMacro);
+}
+
+// On a German layout the key at the US Y position is labelled Z: on the keyboard view, in its
+// tooltip, in the assignment dialog. The stored code stays the position's.
+TEST_F(KeyWidgets, LabelsFollowTheKeyboardLayout) {
+  constexpr int kButtonY = 1049, kButtonMinus = 1040;
+  auto patch_of = [&](int control_id) -> const KeyLegendPatch* {
+    ui::CPngButton* button = window->Button(control_id);
+    return button == nullptr ? nullptr : button->findChild<KeyLegendPatch*>();
+  };
+  auto button_of = [](uint16_t code) {
+    for (const KeyButton& key : KeyButtons()) {
+      if (key.key_code == code) return key.control_id;
+    }
+    return 0;
+  };
+  ASSERT_EQ(button_of(0x015), kButtonY);
+  ASSERT_EQ(button_of(0x00C), kButtonMinus);
+  SetActiveKeyLayout(KeyLayout::FromNames("de"));
+  view->ApplyKeyLayout();
+  ASSERT_NE(patch_of(kButtonY), nullptr);
+  EXPECT_EQ(patch_of(kButtonY)->legend(), (LayoutLegend{"Z", ""}));
+  ASSERT_NE(patch_of(kButtonMinus), nullptr);
+  EXPECT_EQ(patch_of(kButtonMinus)->legend(), (LayoutLegend{"\u00DF", "?"}));
+  EXPECT_EQ(patch_of(kButtonA), nullptr);  // A is A on both
+  EXPECT_TRUE(window->Button(kButtonY)->TooltipText().startsWith("Z"));
+
+  script = [&](Tessaron_DlgComposite& d) {
+    Key(d, 21, false);  // the key at the US Y position
+    EXPECT_EQ(d.Captured(), 0x015);
+    EXPECT_EQ(d.findChild<QLineEdit*>("control_1127")->text(), "Z");
+    d.SendCommand(ui::kIdOk);
+  };
+  view->ClickKeyButton(kButtonA);
+  EXPECT_EQ(Entry(kA), (KeyEntry{.type = kEntrySingleKey, .value = 0x015}));
+
+  SetActiveKeyLayout(nullptr);
+  view->ApplyKeyLayout();
+  EXPECT_EQ(patch_of(kButtonY), nullptr);
+  EXPECT_TRUE(window->Button(kButtonY)->TooltipText().startsWith("Y"));
 }
 
 TEST_F(KeyWidgets, DeletingAMacroUsedInAnyLayerAsks) {

@@ -15,6 +15,7 @@
 
 #include "app/autostart.h"
 #include "keys/key_buttons.h"
+#include "keys/widgets/desktop_layout.h"
 #include "profiles/keyboard_ops.h"
 #include "ui/widgets/qt_prompter.h"
 #include "ui/widgets/ui_thread_prompter.h"
@@ -100,6 +101,8 @@ void CTessaronDlg::OnInitDialog() {
 
   SetApplyEnabled(false);
   PlaceControls();
+  // Key labels follow the desktop's keyboard layout as it is when the window is built.
+  keys::SetActiveKeyLayout(keys::DesktopKeyLayout());
   for (auto& part : m_parts) part->Build();
   setWindowTitle(Q(Text("IDS_MAIN_CAPTION")));
   m_state.key_view_mode.store(0);

@@ -21,6 +21,7 @@
 #include "keys/assignment_edit.h"
 #include "keys/key_capture.h"
 #include "keys/key_tables.h"
+#include "keys/widgets/desktop_layout.h"
 #include "keys/widgets/key_picker_dialog.h"
 #include "profiles/assignments.h"
 
@@ -456,7 +457,7 @@ void Tessaron_DlgComposite::ShowPage(bool initial) {
     m_capture->Install();
     if (initial) {
       m_captured = m_type == kEntrySingleKey ? static_cast<uint16_t>(m_value) : 0;
-      if (m_type == kEntrySingleKey && m_captured != 0) m_key_field->setText(Q(KeyName(m_captured, m_context.texts)));
+      if (m_type == kEntrySingleKey && m_captured != 0) m_key_field->setText(Q(KeyLabel(m_captured, m_context.texts, ActiveKeyLayout())));
     }
   } else {
     m_capture->Remove();
@@ -515,7 +516,7 @@ bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
     case CaptureVerdict::kAccept: break;
   }
   m_captured = key.key_code;
-  m_key_field->setText(Q(KeyName(m_captured, m_context.texts)));
+  m_key_field->setText(Q(KeyLabel(m_captured, m_context.texts, ActiveKeyLayout())));
   m_type = kEntrySingleKey;
   EnableApply(true);
   return true;
@@ -579,7 +580,7 @@ void Tessaron_DlgComposite::RefreshRows() {
   items.reserve(static_cast<qsizetype>(m_editor.rows().size()));
   for (const macros::MacroAction& action : m_editor.rows()) {
     auto* item = new QTreeWidgetItem();
-    item->setText(0, Q(KeyName(action.key_code, m_context.texts)));
+    item->setText(0, Q(KeyLabel(action.key_code, m_context.texts, ActiveKeyLayout())));
     item->setText(1, action.state == macros::kRelease ? kReleaseText : kPressText);
     item->setText(2, QString::number(action.delay_ms));
     item->setForeground(0, kGreyText);
@@ -713,7 +714,7 @@ void Tessaron_DlgComposite::PickKeyForPage() {
     return;
   }
   m_captured = key;
-  m_key_field->setText(Q(KeyName(m_captured, m_context.texts)));
+  m_key_field->setText(Q(KeyLabel(m_captured, m_context.texts, ActiveKeyLayout())));
   m_type = kEntrySingleKey;
   EnableApply(true);
 }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "keys/key_tables.h"
+#include "keys/widgets/desktop_layout.h"
 
 namespace tessaron::keys {
 
@@ -66,7 +67,7 @@ KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget
     groups[group] = heading;
   }
   for (uint16_t code : PickableKeys(use)) {
-    auto* item = new QTreeWidgetItem(groups[GroupOfKey(code)], {Q(KeyName(code, texts))});
+    auto* item = new QTreeWidgetItem(groups[GroupOfKey(code)], {Q(KeyLabel(code, texts, ActiveKeyLayout()))});
     item->setData(0, kKeyRole, code);
     item->setData(0, kEnglishRole, QString::fromUtf8(KeyTable()[KeyCodeToIndex(code)].english));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

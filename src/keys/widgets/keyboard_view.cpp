@@ -5,6 +5,7 @@
 
 #include "keys/assignment_edit.h"
 #include "keys/key_tables.h"
+#include "keys/widgets/desktop_layout.h"
 #include "profiles/assignments.h"
 
 namespace tessaron::keys {
@@ -90,6 +91,29 @@ void KeyboardView::Build() {
   SetSwitchText();
   OnBankChanged();
   ApplyFlip();
+  ApplyKeyLayout();
+}
+
+void KeyboardView::ApplyKeyLayout() {
+  const KeyLayout* layout = ActiveKeyLayout();
+  const QImage picture = m_faces.normal.toImage();
+  for (const KeyButton& key : KeyButtons()) {
+    ui::CPngButton* button = KeyButtonOf(key);
+    if (button == nullptr) continue;
+    for (KeyLegendPatch* old : button->findChildren<KeyLegendPatch*>(Qt::FindDirectChildrenOnly)) delete old;
+    if (layout == nullptr) continue;
+    LayoutLegend legend = layout->Legend(key.key_code);
+    if (legend.base.empty()) continue;
+    const KeyRecord& record = KeyTable()[KeyCodeToIndex(key.key_code)];
+    const std::string printed_shifted = record.label_kind == kLabelShiftedSymbol ? record.alt_label : "";
+    if (legend.base == record.english && legend.shifted == printed_shifted) continue;
+    // The cap's own colour, beside its printed legend.
+    const QRect r = button->geometry();
+    const QPoint sample(r.x() + std::max(2, r.width() / 14), r.y() + r.height() / 2);
+    const QColor cap = picture.valid(sample) ? picture.pixelColor(sample) : QColor(0x2A, 0x2F, 0x38);
+    new KeyLegendPatch(button, std::move(legend), cap);
+  }
+  RefreshKeyTooltips();
 }
 
 bool KeyboardView::OnCommand(int id) {
@@ -200,7 +224,7 @@ void KeyboardView::RefreshKeyTooltips() {
   }
   for (const KeyButton& key : KeyButtons()) {
     if (ui::CPngButton* button = KeyButtonOf(key)) {
-      KeyTooltip(*button, KeyName(key.key_code, m_context.texts),
+      KeyTooltip(*button, KeyLabel(key.key_code, m_context.texts, ActiveKeyLayout()),
                  profiles::GetEntry(m_context.working, layer, KeyCodeToIndex(key.key_code)));
     }
   }
@@ -221,7 +245,7 @@ void KeyboardView::ResetKeyButton(int entry_number) {
     head = GButtonHead(g);
   } else if (const KeyButton* key = FindKeyButtonByCode(KeyIndexToCode(static_cast<uint16_t>(entry_number)))) {
     button = KeyButtonOf(*key);
-    head = KeyName(key->key_code, m_context.texts);
+    head = KeyLabel(key->key_code, m_context.texts, ActiveKeyLayout());
   }
   if (button != nullptr) KeyTooltip(*button, head, KeyEntry{});
 }

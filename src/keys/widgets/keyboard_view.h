@@ -89,6 +89,9 @@ class KeyboardView final : public ui::MainWindowPart {
   // Sets the tooltip (headed by `head`: the key's name, or "Y%d" for a G button) and the assigned
   // look of one button from `entry`.
   void KeyTooltip(ui::CPngButton& button, const std::string& head, const KeyEntry& entry);
+  // Key legends and tooltips on the active keyboard layout (ActiveKeyLayout): where a key's
+  // symbol there differs from the one printed in the skin, the layout's is drawn over it.
+  void ApplyKeyLayout();
   // The keyboard page from the "Flip" setting.
   void ApplyFlip();
   int Flip() const;
