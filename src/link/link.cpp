@@ -65,6 +65,7 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
       m_replyCapacity = capacity;
       m_replyLength = 0;
       m_replyEvent.Reset();
+      m_vanished = false;
       m_awaiting = true;
     }
     trace::Report(trace::Category::kLink, "out", report.data(), report.size());
@@ -79,11 +80,18 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
       return kNoDevice;
     }
     size_t length = 0;
+    bool vanished = false;
     if (waited == Clock::WaitResult::kSignalled) {
       std::lock_guard lock(m_slotMutex);
       length = m_replyLength;
+      vanished = m_vanished;
     }
     ClearAwaiting();
+    if (vanished) {
+      // No reply can come any more: said at once rather than after every attempt's wait.
+      trace::Message(trace::Category::kLink, "the keyboard went away during the request");
+      return kNoDevice;
+    }
     const bool answered = waited == Clock::WaitResult::kSignalled &&
                           length > field::kCommand && reply[field::kCommand] == report[field::kCommand];
     const bool busy = answered && length > field::kStatus &&
@@ -141,6 +149,15 @@ void Link::OnConsumerCode(uint16_t code) {
 }
 
 void Link::OnDeviceCountChanged(uint32_t count) {
+  if (count == 0) {
+    std::lock_guard lock(m_slotMutex);
+    if (m_awaiting) {
+      m_vanished = true;
+      m_awaiting = false;
+      m_replyLength = 0;
+      m_replyEvent.Set();
+    }
+  }
   m_inListener.fetch_add(1);
   if (LinkListener* listener = m_listener.load()) listener->OnDeviceCountChanged(count);
   m_inListener.fetch_sub(1);

@@ -38,7 +38,8 @@ class Link final : public TransportSink {
   void SetListener(LinkListener* listener);
 
   // Returns kOk, kNoDevice, kSendRefused or kNoReply; on kOk the reply buffer holds the reply
-  // and *received its length (cut to the capacity). Never shows anything.
+  // and *received its length (cut to the capacity). A device count of 0 arriving while it waits
+  // ends it at once with kNoDevice. Never shows anything.
   int Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
                size_t* received);
   // Sends one report without waiting; the transport's result unchanged (> 0 sent).
@@ -69,6 +70,7 @@ class Link final : public TransportSink {
   uint8_t* m_replyBuffer = nullptr;
   size_t m_replyCapacity = 0;
   size_t m_replyLength = 0;
+  bool m_vanished = false;  // the keyboard went while a request waited
   AutoResetEvent m_replyEvent;
 
   void ClearAwaiting();

@@ -26,6 +26,7 @@ void FakeHid::Reset() {
   devices.clear();
   input.clear();
   written.clear();
+  respond = nullptr;
 }
 
 void FakeHid::Push(const std::string& path, std::vector<uint8_t> report) {
@@ -114,6 +115,12 @@ int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
   std::lock_guard lock(fake.mutex);
   if (!Present(fake, dev->path)) return -1;
   fake.written.emplace_back(dev->path, std::vector<uint8_t>(data, data + length));
+  if (fake.respond) {
+    if (auto reply = fake.respond(dev->path, fake.written.back().second)) {
+      fake.input[dev->path].push_back(std::move(*reply));
+    }
+    fake.input_ready.notify_all();
+  }
   return static_cast<int>(length);
 }
 

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +30,10 @@ struct FakeHid {
   std::map<std::string, std::deque<std::vector<uint8_t>>> input;  // per path
   std::vector<std::pair<std::string, std::vector<uint8_t>>> written;
   int open_handles = 0;
+  // Answers a write, called with `mutex` held: the report to queue on the same node, or nothing.
+  std::function<std::optional<std::vector<uint8_t>>(const std::string& path,
+                                                    const std::vector<uint8_t>& report)>
+      respond;
 
   static FakeHid& Instance();
   void Reset();

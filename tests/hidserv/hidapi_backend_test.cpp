@@ -12,7 +12,9 @@
 #include "descriptors.h"
 #include "fake_hidapi.h"
 #include "hidserv/request_key.h"
+#include "base/result.h"
 #include "link/hidserv_transport.h"
+#include "link/link.h"
 #include "support/process.h"
 
 namespace hidserv {
@@ -58,9 +60,21 @@ struct Seen final : tessaron::link::TransportSink {
   }
 };
 Seen* g_seen = nullptr;
+std::atomic<tessaron::link::TransportSink*> g_sink{nullptr};
 int32_t Callback(const HidServEvent* event) {
-  return tessaron::link::DispatchEvent(event, g_seen);
+  return tessaron::link::DispatchEvent(event, g_sink.load());
 }
+
+// The link over the hub, as the program has it over the library.
+struct HubTransport final : tessaron::link::Transport {
+  Hub& hub;
+  explicit HubTransport(Hub& h) : hub(h) {}
+  void SetSink(tessaron::link::TransportSink* sink) override { g_sink = sink; }
+  int DeviceCount() override { return hub.backend().DeviceCount(kControlCollection); }
+  int WriteOne(const uint8_t* report) override { return hub.backend().Write(kControlCollection, report, 64); }
+  void WriteBankReport(const uint8_t* report) override { hub.backend().Write(kLedCollection, report, 2); }
+  int DrainInput() override { return hub.backend().Drain(kControlCollection); }
+};
 
 // Descriptors and ports by node, as sysfs would tell them.
 class FakeNodes final : public HidrawNodes {
@@ -133,8 +147,12 @@ class HidapiBackendTest : public ::testing::Test {
   void SetUp() override {
     fake.Reset();
     g_seen = &seen;
+    g_sink = &seen;
   }
-  void TearDown() override { g_seen = nullptr; }
+  void TearDown() override {
+    g_seen = nullptr;
+    g_sink = nullptr;
+  }
 
   // A keyboard of three interfaces: boot keyboard on node n, consumer (and LED) on n + 1, vendor
   // control on n + 2, as hidapi enumerates them (one entry per top-level collection).
@@ -434,6 +452,50 @@ TEST_F(HidapiBackendTest, HotplugSequencesKeepPresenceAndTheSessionsKeyboard) {
   ASSERT_TRUE(WaitUntil([&] { return seen.Get(&Seen::counts) == std::vector<uint32_t>{0, 1, 0, 1}; }));
   fake.Push(Node(1), {0x03, 0x02, 0x04});
   EXPECT_TRUE(WaitUntil([&] { return seen.Get(&Seen::codes) == std::vector<uint16_t>{0x0401, 0x0402}; }));
+  hub.Stop();
+  EXPECT_EQ(fake.open_handles, 0);
+}
+
+TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
+  using tessaron::link::Link;
+  Plug(0, "1-2");
+  Hub hub(MakeHidapiBackend(Options()));
+  ASSERT_TRUE(hub.Start());
+  std::atomic<bool> vanish{false};
+  fake.respond = [&](const std::string&, const Bytes& report) -> std::optional<Bytes> {
+    if (!vanish) return report;  // the keyboard echoes with status 0
+    std::erase_if(fake.devices, [](const FakeHid::Device& d) { return d.path.rfind("/dev/hidraw", 0) == 0; });
+    monitor->Fire();
+    return std::nullopt;
+  };
+  {
+    HubTransport transport(hub);
+    Link link(transport, tessaron::SystemClock::Instance());
+    hub.AddListener(kControlCollection, &Callback, kTagControl);
+    const auto request = tessaron::link::BuildRequest(0x03, 44, 0);
+    tessaron::link::Report reply{};
+    size_t received = 0;
+    ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), tessaron::kOk);
+
+    // Gone after the request went out: no reply will come, and the request says so at once
+    // (without it, the next attempt would be refused after the whole wait).
+    vanish = true;
+    EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
+              tessaron::kNoDevice);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(link.DeviceCount(), 0);
+    const size_t sent = Written().size();
+    EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
+              tessaron::kNoDevice);
+    EXPECT_EQ(Written().size(), sent) << "nothing is sent to an absent keyboard";
+
+    // Back again: the same link works on.
+    vanish = false;
+    Plug(0, "1-2");
+    monitor->Fire();
+    ASSERT_TRUE(WaitUntil([&] { return link.DeviceCount() == 1; }));
+    EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), tessaron::kOk);
+  }
   hub.Stop();
   EXPECT_EQ(fake.open_handles, 0);
 }
