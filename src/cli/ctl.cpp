@@ -214,6 +214,7 @@ std::unique_ptr<Ctl::Keyboard> Ctl::Attach(int* code) {
 
 int Ctl::Run(const std::vector<std::string>& args) {
   std::string device;
+  std::string trace_file;
   CLI::App app{"tessaronctl: configure the keyboard from the command line", "tessaronctl"};
   app.set_version_flag("--version", "tessaronctl 0.1.0");
   app.require_subcommand(1);
@@ -222,6 +223,10 @@ int Ctl::Run(const std::vector<std::string>& args) {
   app.add_option("--device", device,
                  "The keyboard to use when several are attached: its USB port (as in "
                  "\"tessaronctl info\"), serial number or hidraw node");
+  // Also read by the program before the keyboard is touched.
+  app.add_option("--trace", trace_file,
+                 "Write every report to and from the keyboard, with its time, to this file (for a "
+                 "bug report)");
   std::string file;
   int profile = -1;
   bool json = false;

@@ -9,6 +9,7 @@
 #include "keys/english_texts.h"
 #include "link/hidserv_transport.h"
 #include "link/link_state.h"
+#include "link/protocol_trace.h"
 #include "ui/language.h"
 
 namespace {
@@ -48,11 +49,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
 
   // The library chooses its keyboard when it starts, so the choice goes ahead of loading it.
+  std::string trace_file;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--device" && i + 1 < args.size()) {
       setenv("TESSARON_DEVICE", args[i + 1].c_str(), 1);
     } else if (args[i].rfind("--device=", 0) == 0) {
       setenv("TESSARON_DEVICE", args[i].c_str() + 9, 1);
+    } else if (args[i] == "--trace" && i + 1 < args.size()) {
+      trace_file = args[i + 1];
+    } else if (args[i].rfind("--trace=", 0) == 0) {
+      trace_file = args[i].substr(8);
     }
   }
 
@@ -70,7 +76,11 @@ int main(int argc, char** argv) {
     cli::Ctl ctl(none, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
     return ctl.Run(args);
   }
-  cli::Ctl ctl(*transport, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
-  transport->RegisterChannels();
+  // The trace sits between the link and the library, so it sees exactly what the keyboard does.
+  link::HidServTransport* hidserv = transport.get();
+  std::unique_ptr<link::Transport> traced =
+      link::WithProtocolTrace(std::move(transport), SystemClock::Instance(), trace_file);
+  cli::Ctl ctl(*traced, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
+  hidserv->RegisterChannels();
   return ctl.Run(args);
 }

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cli/ctl.h"
+#include "link/protocol_trace.h"
 #include "profiles/profile_file.h"
 #include "support/process.h"
 #include "../profiles/profile_fixture.h"
@@ -73,6 +75,17 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
       << output;
   EXPECT_NE(output.find("device: virtual keyboard at " + socket + "\n"), std::string::npos) << output;
   EXPECT_EQ(Ctl("--device 1-2 profile"), kExitOk) << output;
+  // A protocol trace of a command, as a user records one for a bug report.
+  const std::string trace = (folder / "trace.txt").string();
+  EXPECT_EQ(Ctl("--trace '" + trace + "' profile"), kExitOk) << output;
+  std::ifstream traced(trace);
+  std::vector<tessaron::link::TraceEvent> events;
+  std::string error;
+  ASSERT_TRUE(tessaron::link::ParseTrace(traced, events, &error)) << error;
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, tessaron::link::TraceEvent::Kind::kCount);
+  EXPECT_EQ(events[1].kind, tessaron::link::TraceEvent::Kind::kOut);
+  EXPECT_EQ(events[2].kind, tessaron::link::TraceEvent::Kind::kIn);
 
   EXPECT_EQ(Ctl("backup " + Quoted("back.fwc")), kExitOk) << output;
   EXPECT_EQ(Ctl("export " + Quoted("back.fwc") + " --json"), kExitOk) << output;

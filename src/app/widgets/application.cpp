@@ -18,6 +18,7 @@
 #include "keys/widgets/view_settings.h"
 #include "lighting/widgets/lighting_panel.h"
 #include "link/hidserv_transport.h"
+#include "link/protocol_trace.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/widgets/profile_settings.h"
 #include "profiles/widgets/profiles_part.h"
@@ -212,7 +213,8 @@ int CTessaronApp::Run(int argc, char** argv) {
   environment.bind_transport = [&hidserv](link::LinkState& state) -> std::unique_ptr<link::Transport> {
     auto transport = link::HidServTransport::BindOrExit(state);
     hidserv = transport.get();
-    return transport;
+    // TESSARON_PROTOCOL_TRACE=FILE records every report for a bug report.
+    return link::WithProtocolTrace(std::move(transport), SystemClock::Instance());
   };
   environment.register_channels = [&hidserv](link::Transport&) { hidserv->RegisterChannels(); };
   environment.denied_devices = [&hidserv] { return hidserv != nullptr ? hidserv->DeniedDeviceCount() : -1; };
