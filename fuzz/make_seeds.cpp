@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "fuzz_support.h"
+#include "hidserv/descriptors.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "macros/macro_image.h"
@@ -199,6 +200,15 @@ void SocketSeeds(const fs::path& folder) {
   Write(folder, "control", control);
 }
 
+void DescriptorSeeds(const fs::path& folder) {
+  using namespace hidserv::fixture;
+  Write(folder, "vendor-control", kVendorControl);
+  Write(folder, "vendor-control-plain", kVendorControlPlain);
+  Write(folder, "consumer-and-led", kConsumerAndLed);
+  Write(folder, "consumer-plain", kConsumerPlain);
+  Write(folder, "boot-keyboard", kBootKeyboard);
+}
+
 }  // namespace
 }  // namespace tessaron
 
@@ -218,5 +228,6 @@ int main(int argc, char** argv) {
   SkinSeeds(root / "fuzz_skin_files");
   InstanceSeeds(root / "fuzz_instance_request");
   SocketSeeds(root / "fuzz_vkbd_socket");
+  DescriptorSeeds(root / "fuzz_report_descriptor");
   return 0;
 }
