@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <iomanip>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 
@@ -16,6 +18,7 @@
 #include "keys/key_assignment.h"
 #include "keys/key_tables.h"
 #include "link/commands.h"
+#include "link/report.h"
 #include "macros/macro_record.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_file.h"
@@ -25,18 +28,6 @@ namespace tessaron::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr const char* kEditFunctionIds[keys::kEditFunctionCount] = {
-    "IDS_COMPOSITE_FUNC_KEY_OPEN",  "IDS_COMPOSITE_FUNC_KEY_NEW",
-    "IDS_COMPOSITE_FUNC_KEY_UNDO",  "IDS_COMPOSITE_FUNC_KEY_SAVE",
-    "IDS_COMPOSITE_FUNC_KEY_COPY",  "IDS_COMPOSITE_FUNC_KEY_CUT",
-    "IDS_COMPOSITE_FUNC_KEY_PASTE", "IDS_COMPOSITE_FUNC_KEY_FIND",
-    "IDS_COMPOSITE_FUNC_KEY_SELECT_ALL", "IDS_COMPOSITE_FUNC_KEY_ZOOMOUT",
-    "IDS_COMPOSITE_FUNC_KEY_ZOOMIN"};
-
-constexpr const char* kTypeNames[] = {"default",    "disabled",   "single key",
-                                      "launch program", "macro", "stop macro",
-                                      "text block", "media",      "editing function"};
 
 // Collects what the core would show in message boxes.
 class CollectingPrompter final : public Prompter {
@@ -49,106 +40,12 @@ class CollectingPrompter final : public Prompter {
   std::optional<uint32_t> ChooseColour(uint32_t) override { return std::nullopt; }
 };
 
-std::string Hex(unsigned value, int digits) {
-  std::ostringstream text;
-  text << "0x" << std::hex << std::setw(digits) << std::setfill('0') << value;
-  return text.str();
-}
-
-// The name of a table entry within its layer: the key, a G key, or its number.
-std::string EntryName(int entry, const TextSource& texts) {
-  if (entry < 256) return keys::KeyName(keys::KeyIndexToCode(static_cast<uint16_t>(entry)), texts);
-  const int g = entry - keys::kGKeyFirstEntry;
-  if (g < 2 * keys::kGKeysPerBank) {
-    return "G" + std::to_string(g % keys::kGKeysPerBank + 1) + (g < keys::kGKeysPerBank ? " (bank A)" : " (bank B)");
-  }
-  return "entry " + std::to_string(entry);
-}
-
-Json DescribeEntry(const profiles::ProfileData& data, int layer, int entry, const TextSource& texts) {
-  const int index = layer * keys::kEntriesPerLayer + entry;
-  const keys::KeyEntry e = data.entry(index);
-  Json item;
-  item["entry"] = entry;
-  item["key"] = EntryName(entry, texts);
-  item["type"] = e.type < std::size(kTypeNames) ? kTypeNames[e.type] : "type " + std::to_string(e.type);
-  switch (e.type) {
-    case keys::kEntrySingleKey:
-      item["target"] = keys::KeyName(static_cast<uint16_t>(e.value), texts);
-      item["target_code"] = Hex(e.value, 3);
-      break;
-    case keys::kEntryLaunch:
-      item["program"] = macros::Utf16ToUtf8(data.slot(index).text);
-      break;
-    case keys::kEntryText:
-      item["text"] = macros::Utf16ToUtf8(data.slot(index).text);
-      break;
-    case keys::kEntryMacro:
-      item["macro_id"] = e.value;
-      if (e.code != 0) item["loop_count"] = e.code;
-      break;
-    case keys::kEntryMedia:
-      item["media"] = e.value < keys::kMediaCount
-                          ? texts.Text(keys::MediaList()[e.value].name_id)
-                          : "media " + std::to_string(e.value);
-      break;
-    case keys::kEntryEditFunction:
-      item["function"] = e.value < keys::kEditFunctionCount ? texts.Text(kEditFunctionIds[e.value])
-                                                            : "function " + std::to_string(e.value);
-      break;
-    default:
-      break;
-  }
-  return item;
-}
-
-Json Describe(const profiles::ProfileData& data, const TextSource& texts) {
-  Json root;
-  root["layers"] = Json::array();
-  for (int layer = 0; layer < keys::kLayerCount; ++layer) {
-    Json entries = Json::array();
-    for (int entry = 0; entry < keys::kEntriesPerLayer; ++entry) {
-      if (data.entry(layer * keys::kEntriesPerLayer + entry).type != keys::kEntryDefault) {
-        entries.push_back(DescribeEntry(data, layer, entry, texts));
-      }
-    }
-    Json item;
-    item["layer"] = layer;
-    item["profile"] = layer < keys::kDownloadedLayers ? std::to_string(layer + 1) : "default";
-    item["entries"] = std::move(entries);
-    root["layers"].push_back(std::move(item));
-  }
-  root["macros"] = Json::array();
-  for (size_t i = 0; i < data.macros().size(); ++i) {
-    const macros::MacroRecord& record = data.macros()[i];
-    Json actions = Json::array();
-    for (size_t j = 0; j < macros::ActionCount(record); ++j) {
-      const macros::MacroAction& action = record.actions[j];
-      actions.push_back({{"key", keys::KeyName(action.key_code, texts)},
-                         {"key_code", Hex(action.key_code, 3)},
-                         {"state", action.state == macros::kRelease ? "release" : "press"},
-                         {"delay_ms", action.delay_ms}});
-    }
-    root["macros"].push_back({{"position", i},
-                              {"id", record.id},
-                              {"name", macros::Utf16ToUtf8(macros::Name(record))},
-                              {"cycles", record.cycles},
-                              {"play_mode", record.play_mode},
-                              {"actions", std::move(actions)}});
-  }
-  return root;
-}
-
 }  // namespace
 
 std::filesystem::path DocumentsFolder() { return app::DocumentsDir(); }
 
-std::string ExportJson(const profiles::ProfileData& data, const TextSource& texts) {
-  return Describe(data, texts).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
 std::string ExportText(const profiles::ProfileData& data, const TextSource& texts) {
-  const Json root = Describe(data, texts);
+  const Json root = Json::parse(ExportJson(data, texts));
   std::ostringstream out;
   for (const Json& layer : root["layers"]) {
     out << "layer " << layer["layer"].get<int>() << " (profile " << layer["profile"].get<std::string>()
@@ -239,9 +136,13 @@ int Ctl::Run(const std::vector<std::string>& args) {
   auto* select = app.add_subcommand("profile", "Show the active profile, or make profile N active");
   select->add_option("N", profile, "0, 1, 2 for profiles 1 to 3; 3 for the default profile")
       ->check(CLI::Range(0, 3));
-  auto* exporter = app.add_subcommand("export", "Show a .fwc file's configuration");
-  exporter->add_option("FILE", file, "the file to read")->required();
-  exporter->add_flag("--json", json, "as JSON");
+  auto* exporter = app.add_subcommand(
+      "export", "Show a .fwc file's configuration, or without FILE the keyboard's (with its lighting)");
+  exporter->add_option("FILE", file, "the file to read");
+  exporter->add_flag("--json", json, "as JSON, the form import reads");
+  auto* importer = app.add_subcommand(
+      "import", "Write a configuration in JSON (as export --json writes it) to the keyboard");
+  importer->add_option("FILE", file, "the file to read")->required();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -253,6 +154,7 @@ int Ctl::Run(const std::vector<std::string>& args) {
   if (backup->parsed()) return Backup(file);
   if (restore->parsed()) return Restore(file);
   if (select->parsed()) return Profile(profile);
+  if (importer->parsed()) return Import(file);
   return Export(file, json);
 }
 
@@ -348,14 +250,176 @@ int Ctl::Profile(int n) {
 }
 
 int Ctl::Export(const std::string& file, bool json) {
+  profiles::ProfileData data;
+  if (file.empty()) {
+    int code = kExitOk;
+    auto keyboard = Attach(&code);
+    if (!keyboard) return code;
+    KeyboardLighting lighting;
+    if (profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data) != kOk ||
+        ReadLighting(*keyboard, lighting) != kOk) {
+      return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
+    }
+    m_env.out << (json ? ExportJson(data, m_env.texts, &lighting) : ExportText(data, m_env.texts));
+    return kExitOk;
+  }
   std::vector<uint8_t> bytes;
   if (profiles::ReadProfileBytes(file, bytes) != 1) return Fail(kExitFileError, "cannot read " + file);
-  profiles::ProfileData data;
   std::string reason;
   if (!profiles::ParseProfile(bytes, data, &reason)) {
     return Fail(kExitBadFile, "wrong file format: " + file + ": " + reason);
   }
   m_env.out << (json ? ExportJson(data, m_env.texts) : ExportText(data, m_env.texts));
+  return kExitOk;
+}
+
+namespace {
+
+constexpr size_t kMaxConfigText = 64u << 20;
+constexpr int kColourChunk = 54;  // bytes per per-key colour request: 18 keys
+constexpr int kColourWriteChunks = 8;  // keys 0..143, as the lighting panel sends a slot
+
+bool ReadText(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad() && text.size() <= kMaxConfigText;
+}
+
+int ChunkCount(size_t bytes) {
+  return static_cast<int>((bytes + link::kMaxPayload - 1) / link::kMaxPayload);
+}
+
+}  // namespace
+
+int Ctl::ReadLighting(Keyboard& keyboard, KeyboardLighting& out) {
+  link::CommandSet& commands = keyboard.commands;
+  int result = commands.BeginAccess();
+  for (int p = 0; p < lighting::kLightingProfiles && result == kOk; ++p) {
+    uint8_t reply[link::kMaxPayload];
+    result = commands.ReadSettings(reply, static_cast<int>(link::kMaxPayload), lighting::RecordOffset(p));
+    if (result == kOk) std::memcpy(&out.records[static_cast<size_t>(p)], reply, sizeof(lighting::LightingRecord));
+    auto& slot = out.key_colours[static_cast<size_t>(p)];
+    for (int i = 0; i * kColourChunk < static_cast<int>(kKeyColourBytes) && result == kOk; ++i) {
+      result = commands.ReadKeyColours(reply, kColourChunk, i * kColourChunk / 3, p);
+      const size_t at = static_cast<size_t>(i * kColourChunk);
+      if (result == kOk) std::memcpy(slot.data() + at, reply, std::min<size_t>(kColourChunk, slot.size() - at));
+    }
+  }
+  const int end = commands.EndAccess();
+  return result != kOk ? result : end;
+}
+
+int Ctl::WriteLighting(Keyboard& keyboard, const Configuration& config) {
+  link::CommandSet& commands = keyboard.commands;
+  int result = commands.BeginAccess();
+  for (int p = 0; p < lighting::kLightingProfiles && result == kOk; ++p) {
+    const auto& patch = config.lighting[static_cast<size_t>(p)];
+    if (std::any_of(patch.begin(), patch.end(), [](const auto& b) { return b.has_value(); })) {
+      uint8_t record[link::kMaxPayload];
+      result = commands.ReadSettings(record, static_cast<int>(link::kMaxPayload), lighting::RecordOffset(p));
+      if (result != kOk) break;
+      bool changed = false;
+      for (size_t i = 0; i < patch.size(); ++i) {
+        if (patch[i] && record[i] != *patch[i]) {
+          record[i] = *patch[i];
+          changed = true;
+        }
+      }
+      if (changed) {
+        result = commands.WriteSettings(record, static_cast<int>(lighting::kLightingRecordSize),
+                                        lighting::RecordOffset(p));
+      }
+    }
+    const auto& colours = config.key_colours[static_cast<size_t>(p)];
+    if (!colours || result != kOk) continue;
+    // The slot as the program sends it: the colours, then what the keyboard holds after them.
+    std::array<uint8_t, kColourChunk * kColourWriteChunks> slot{};
+    for (int i = 0; i < kColourWriteChunks && result == kOk; ++i) {
+      uint8_t reply[link::kMaxPayload];
+      result = commands.ReadKeyColours(reply, kColourChunk, i * kColourChunk / 3, p);
+      if (result == kOk) std::memcpy(slot.data() + i * kColourChunk, reply, kColourChunk);
+    }
+    std::copy(colours->begin(), colours->end(), slot.begin());
+    for (int i = 0; i < kColourWriteChunks && result == kOk; ++i) {
+      result = commands.WriteKeyColours(slot.data() + i * kColourChunk, kColourChunk, i * kColourChunk / 3, p);
+    }
+  }
+  const int end = commands.EndAccess();
+  return result != kOk ? result : end;
+}
+
+int Ctl::Import(const std::string& file) {
+  std::string text;
+  if (!ReadText(file, text)) return Fail(kExitFileError, "cannot read " + file);
+  auto refuse = [&](const std::vector<ConfigError>& errors) {
+    for (const ConfigError& error : errors) m_env.err << "tessaronctl: " << file << ":" << FormatError(error) << "\n";
+    return kExitBadFile;
+  };
+  // Judged before the keyboard is touched, then again against the effects the keyboard offers.
+  {
+    Configuration probe;
+    if (const auto errors = ParseConfiguration(text, m_env.texts, probe); !errors.empty()) return refuse(errors);
+  }
+  int code = kExitOk;
+  auto keyboard = Attach(&code);
+  if (!keyboard) return code;
+  lighting::EffectList offered;
+  std::memcpy(offered.ids.data(), keyboard->device_block + link::kDeviceBlockEffects, offered.ids.size());
+  Configuration config;
+  if (const auto errors = ParseConfiguration(text, m_env.texts, config, &offered); !errors.empty()) {
+    return refuse(errors);
+  }
+  const macros::MacroSizes sizes = macros::ComputeSizes(config.data->macros());
+  if (sizes.without_names > keyboard->capacity()) {
+    return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
+                                         std::to_string(keyboard->capacity()) + " bytes of macro space");
+  }
+
+  // Progress by reports exchanged, against what the import will send and read.
+  const bool any_lighting = std::any_of(config.lighting.begin(), config.lighting.end(), [](const auto& patch) {
+    return std::any_of(patch.begin(), patch.end(), [](const auto& b) { return b.has_value(); });
+  });
+  int expected = 4 + ChunkCount(sizes.with_names <= keyboard->capacity() ? sizes.with_names : sizes.without_names) +
+                 keys::kDownloadedLayers * ChunkCount(keys::kKeyMapWireSize);
+  if (any_lighting) expected += 2 * lighting::kLightingProfiles;
+  for (const auto& colours : config.key_colours) {
+    if (colours) expected += 2 * kColourWriteChunks;
+  }
+  int exchanged = 0;
+  int shown = -1;
+  auto show = [&](int percent) {
+    if (!m_env.progress || percent == shown) return;
+    shown = percent;
+    m_env.err << "\rimporting " << file << ": " << percent << "%" << (percent == 100 ? "\n" : "") << std::flush;
+  };
+  if (m_env.progress) {
+    keyboard->commands.SetReportObserver([&] { show(std::min(99, 100 * ++exchanged / expected)); });
+  }
+  show(0);
+
+  profiles::ProfileData working;
+  profiles::ProfileData download;
+  const profiles::RestoreResult result =
+      profiles::RestoreProfile(keyboard->Context(m_env.texts), working, download, *config.data, m_env.documents);
+  if (result != profiles::RestoreResult::kDone) {
+    if (m_env.progress) m_env.err << "\n";
+    if (m_link.DeviceCount() <= 0) {
+      return Fail(kExitKeyboardFailed, "the keyboard was disconnected before it took the whole configuration");
+    }
+    return Fail(kExitKeyboardFailed, "the keyboard did not take the configuration");
+  }
+  if (WriteLighting(*keyboard, config) != kOk) {
+    if (m_env.progress) m_env.err << "\n";
+    return Fail(kExitKeyboardFailed, "the keyboard took the keys and macros but not the lighting");
+  }
+  keyboard->commands.SetReportObserver(nullptr);
+  show(100);
+  const auto& messages = keyboard->prompter.messages;
+  if (std::find(messages.begin(), messages.end(), profiles::kNamesDroppedMessage) != messages.end()) {
+    m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored without names\n";
+  }
+  m_env.out << "imported " << file << "\n";
   return kExitOk;
 }
 

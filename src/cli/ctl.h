@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/text_source.h"
+#include "cli/config_json.h"
 #include "link/link.h"
 #include "link/transport.h"
 #include "profiles/profile_data.h"
@@ -29,8 +30,7 @@ enum ExitCode : int {
 std::filesystem::path DocumentsFolder();
 
 // A readable rendering of a configuration: per layer the entries that are not default, with key
-// names, and the macros with their actions.
-std::string ExportJson(const profiles::ProfileData& data, const TextSource& texts);
+// names, and the macros with their actions. The JSON form is ExportJson (cli/config_json.h).
 std::string ExportText(const profiles::ProfileData& data, const TextSource& texts);
 
 class Ctl {
@@ -40,6 +40,7 @@ class Ctl {
     const TextSource& texts;
     std::ostream& out;
     std::ostream& err;  // one line per failure, "tessaronctl: ..."
+    bool progress = false;  // long writes show how far they are on `err`
   };
 
   // Becomes the transport's sink; a real transport registers its channels after this.
@@ -59,7 +60,12 @@ class Ctl {
   int Restore(const std::string& file);
   int Profile(int n);
   int Export(const std::string& file, bool json);
+  int Import(const std::string& file);
   int Fail(int code, const std::string& line);
+  // The lighting records and per-key colours of the three profiles; kOk or the first failure.
+  int ReadLighting(Keyboard& keyboard, KeyboardLighting& out);
+  // Writes what the configuration sets of them, keeping the rest as the keyboard has it.
+  int WriteLighting(Keyboard& keyboard, const Configuration& config);
   // The keyboard as the program reads it on arrival; nullptr with the failure reported.
   std::unique_ptr<Keyboard> Attach(int* code);
 };

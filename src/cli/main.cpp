@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -73,14 +74,14 @@ int main(int argc, char** argv) {
       int WriteOne(const uint8_t*) override { return 0; }
       void WriteBankReport(const uint8_t*) override {}
     } none;
-    cli::Ctl ctl(none, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
+    cli::Ctl ctl(none, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
     return ctl.Run(args);
   }
   // The trace sits between the link and the library, so it sees exactly what the keyboard does.
   link::HidServTransport* hidserv = transport.get();
   std::unique_ptr<link::Transport> traced =
       link::WithProtocolTrace(std::move(transport), SystemClock::Instance(), trace_file);
-  cli::Ctl ctl(*traced, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr});
+  cli::Ctl ctl(*traced, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
   hidserv->RegisterChannels();
   return ctl.Run(args);
 }

@@ -132,6 +132,16 @@ int BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem
   }
 }
 
+RestoreResult RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
+                             ProfileData& download, ProfileData& fresh,
+                             const std::filesystem::path& documents) {
+  std::lock_guard lock(working.lock());
+  working.SwapContent(fresh);
+  SaveToWorkingFile(working, documents);
+  return PrepareAndDownload(keyboard, working, download, true) == 1 ? RestoreResult::kDone
+                                                                     : RestoreResult::kNotDownloaded;
+}
+
 RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& working,
                                   ProfileData& download, const std::filesystem::path& file,
                                   const std::filesystem::path& documents) {
@@ -160,13 +170,7 @@ RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& 
     }
     auto fresh = std::make_unique<ProfileData>();
     if (!ParseProfile(bytes, *fresh, &outcome.reason)) return refuse(true);
-
-    std::lock_guard lock(working.lock());
-    working.SwapContent(*fresh);
-    SaveToWorkingFile(working, documents);
-    outcome.result = PrepareAndDownload(keyboard, working, download, true) == 1
-                         ? RestoreResult::kDone
-                         : RestoreResult::kNotDownloaded;
+    outcome.result = RestoreProfile(keyboard, working, download, *fresh, documents);
     if (trace::Enabled(trace::Category::kProfiles)) {
       TraceProfiles("restore " + file.string() +
                     (outcome.result == RestoreResult::kDone ? ": downloaded" : ": not downloaded"));

@@ -58,6 +58,12 @@ struct RestoreOutcome {
   RestoreResult result;
   std::string reason;  // why a file was refused
 };
+// The Restore command with a configuration already checked (a parsed file, an imported text):
+// `fresh` becomes the working copy (fresh gets the old one), the working file is saved when it
+// exists, and all three profiles are downloaded. Never kRefused.
+RestoreResult RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
+                             ProfileData& download, ProfileData& fresh,
+                             const std::filesystem::path& documents);
 // The Restore command after the file dialog: validate, load into the working copy, save the
 // working file when it exists, download all three profiles. A refused file shows the
 // wrong-format message when it is of the wrong format, then IDS_MAIN_PROMPT_INPORT.

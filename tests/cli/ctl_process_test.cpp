@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "cli/ctl.h"
@@ -106,6 +107,94 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
   ASSERT_EQ(Run(VKBD_PATH, "unplug --socket '" + socket + "'"), 0);
   EXPECT_EQ(Ctl("profile 2"), kExitNoKeyboard);
   EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
+}
+
+// Export, import into a second keyboard, export again: the same text and the same memories, with
+// the text valid against the published schema.
+TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
+  const std::string socket_a = socket;
+  const std::string socket_b = (folder / "vkbd-b.sock").string();
+  const pid_t a = tessaron::testing::Spawn(
+      VKBD_PATH, {"serve", "--socket", socket_a, "--state", (folder / "a.json").string()});
+  const pid_t b = tessaron::testing::Spawn(
+      VKBD_PATH, {"serve", "--socket", socket_b, "--state", (folder / "b.json").string()});
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ASSERT_TRUE(tessaron::testing::WaitUntil(
+      [&] { return std::filesystem::exists(socket_a) && std::filesystem::exists(socket_b); }));
+
+  profiles::ProfileData sample;
+  profiles::testing::FillSample(sample);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), 1);
+  {
+    std::ofstream lighting(folder / "lighting.json");
+    lighting << R"({"format": "tessaron-configuration", "version": 1,
+      "macros": [{"name": "Grüße ✓", "cycles": 3, "actions": [{"key": "A", "state": "press", "delay_ms": 20},
+                                                              {"key": "A", "state": "release"}]}],
+      "layers": [{"entries": [{"key": "F1", "type": "macro", "macro": "Grüße ✓", "loop_count": 2}]},
+                 {"entries": [{"key": "Esc", "type": "media", "media": "Mute"}]},
+                 {"entries": [{"key": "Tab", "type": "editing function", "function": "Copy"}]}],
+      "lighting": [{"effect": 20}, {"effect": 4, "speed": 3, "direction": "second", "colour": "ff8000"},
+                   {"four_colour": "blue", "stone_random": true}],
+      "key_colours": [{}, {"colours": [)";
+    for (int k = 0; k < 126; ++k) lighting << (k ? ", " : "") << "\"" << (k % 2 ? "00ff00" : "0000ff") << "\"";
+    lighting << "]}]}";
+  }
+  ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitBadFile) << output;
+  EXPECT_EQ(output, "tessaronctl: " + (folder / "lighting.json").string() +
+                        ":9:23: key_colours[0]: missing 'colours'\n");
+  std::string text;
+  {
+    std::ifstream in(folder / "lighting.json");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text.replace(text.find("[{}, {\"colours"), 4, "[{\"colours\": [" + [] {
+      std::string all;
+      for (int k = 0; k < 126; ++k) all += std::string(k ? ", " : "") + "\"102030\"";
+      return all;
+    }() + "]}, ");
+    std::ofstream(folder / "lighting.json") << text;
+  }
+  ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitOk) << output;
+
+  ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
+  const std::string exported = output;
+  std::ofstream(folder / "a-export.json") << exported;
+  const auto json = nlohmann::json::parse(exported);
+  EXPECT_EQ(json["macros"][0]["name"], "Grüße ✓");
+  EXPECT_EQ(json["layers"][0]["entries"][0]["macro"], "Grüße ✓");
+  EXPECT_EQ(json["lighting"][1]["colour"], "ff8000");
+  EXPECT_EQ(json["lighting"][1]["direction"], "second");
+  EXPECT_EQ(json["key_colours"][1]["colours"][1], "00ff00");
+  ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_a + "'"), 0);
+  const std::string dump_a = output;
+
+  socket = socket_b;
+  ASSERT_EQ(Ctl("import " + Quoted("a-export.json")), kExitOk) << output;
+  ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_b + "'"), 0);
+  const auto memories_a = nlohmann::json::parse(dump_a);
+  const auto memories_b = nlohmann::json::parse(output);
+  for (const auto& [memory, content] : memories_a.items()) EXPECT_EQ(memories_b[memory], content) << memory;
+  EXPECT_EQ(memories_b.size(), memories_a.size());
+  ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
+  EXPECT_EQ(output, exported);
+
+  // The published schema takes what export writes, and the export of a profile file too.
+  ASSERT_EQ(Ctl("export --json " + Quoted("sample.fwc")), kExitOk) << output;
+  std::ofstream(folder / "file-export.json") << output;
+  const std::string validate =
+      "-c 'import json, sys, jsonschema\n"
+      "schema = json.load(open(sys.argv[1]))\n"
+      "jsonschema.Draft202012Validator.check_schema(schema)\n"
+      "for name in sys.argv[2:]: jsonschema.validate(json.load(open(name)), schema, "
+      "cls=jsonschema.Draft202012Validator)' '" SCHEMA_PATH "' ";
+  EXPECT_EQ(Run("python3", validate + Quoted("a-export.json") + " " + Quoted("file-export.json")), 0)
+      << output;
+  // ... and refuses a newer version.
+  std::ofstream(folder / "future.json") << R"({"format": "tessaron-configuration", "version": 2})";
+  EXPECT_NE(Run("python3", validate + Quoted("future.json")), 0) << output;
+
+  EXPECT_EQ(tessaron::testing::Terminate(a), 0);
+  EXPECT_EQ(tessaron::testing::Terminate(b), 0);
 }
 
 }  // namespace
