@@ -59,6 +59,7 @@ int Lighting::Read(bool full) {
 
   m_commands.BeginAccess();
   if (full && m_effects.Contains(kUserModeEffect)) {
+    SeedMissingUserModeFiles();
     // The default mode has no user modes of its own; its slot is never loaded.
     if (Editable()) {
       FillUserModeList();

@@ -110,8 +110,9 @@ class Lighting {
   Changes RestoreUserModes(int profile);
   // Flags become 1 exactly where a key's colour equals its profile's recorded base colour.
   void RecomputeFollowFlags();
-  // Reads the per-key colours of profiles 0..2 into the host table (inside an open bracket).
-  void ReadBackKeyColours();
+  // Reads the per-key colours of profiles 0..2 into the host table (inside an open bracket);
+  // bit p of the result is set when every read of profile p succeeded.
+  unsigned ReadBackKeyColours();
   // Build panel: the painting colours take the state's base and paint colours.
   void TakePaintingColoursFromState();
 
@@ -142,6 +143,7 @@ class Lighting {
   bool Editable() const;  // a profile 0..2 is being edited
   int Read(bool full);
   void ReadRecords();
+  void SeedMissingUserModeFiles();
   void StateFromRecord(const LightingRecord& r, bool with_colours);
   void LightingWrite(std::initializer_list<Field> fields);
   void SendSlot(int profile);

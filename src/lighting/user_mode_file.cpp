@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <system_error>
+
+#include "base/atomic_file.h"
 
 namespace tessaron::lighting {
 
@@ -108,6 +111,23 @@ bool UserModeFile::SetTools(int mode, int tool, Colour base_colour, Colour paint
   bool ok = m_ini.SetString(section, kToolKey, std::to_string(tool));
   ok = m_ini.SetString(section, kBaseKey, FormatColour(base_colour)) && ok;
   return m_ini.SetString(section, kPaintKey, FormatColour(paint_colour)) && ok;
+}
+
+bool UserModeFile::Exists() const {
+  std::error_code error;
+  return std::filesystem::exists(m_ini.path(), error);
+}
+
+bool UserModeFile::CreateWith(const UserMode& mode, std::span<const uint8_t> colour_indices) {
+  std::string text = std::string("[") + kPresentSection + "]\n" + kPresentKey + "=0\n[" +
+                     ModeSection(0) + "]\n" + kToolKey + "=" + std::to_string(mode.tool) + "\n" +
+                     kBaseKey + "=" + FormatColour(mode.base_colour) + "\n" + kPaintKey + "=" +
+                     FormatColour(mode.paint_colour) + "\n";
+  for (const uint8_t k : colour_indices) {
+    if (k >= mode.keys.size()) continue;
+    text += std::to_string(k) + "=" + FormatColourEntry(mode.keys[k].colour, mode.keys[k].follows) + "\n";
+  }
+  return WriteFileAtomically(m_ini.path(), text);
 }
 
 bool UserModeFile::SetKey(int mode, int colour_index, Colour colour, bool follows) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,11 @@ class UserModeFile {
 
   explicit UserModeFile(std::filesystem::path path) : m_ini(std::move(path)) {}
   const std::filesystem::path& path() const { return m_ini.path(); }
+  bool Exists() const;
+  // Creates the file with `mode` as user mode 0, the current one, holding the entries of the
+  // given colour indices; the other modes and the names stay the defaults. One atomic write;
+  // false when the file could not be written.
+  bool CreateWith(const UserMode& mode, std::span<const uint8_t> colour_indices);
 
   // The stored current mode; a value outside 0..9 reads as 0.
   int PresentMode() const;

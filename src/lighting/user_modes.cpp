@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/result.h"
@@ -181,16 +182,52 @@ void Lighting::RecomputeFollowFlags() {
   }
 }
 
-void Lighting::ReadBackKeyColours() {
+unsigned Lighting::ReadBackKeyColours() {
+  unsigned complete = 0;
   for (int p = 0; p < KeyColourTable::kProfiles; ++p) {
     const auto slot = m_table.Slot(p);
+    complete |= 1u << p;
     for (int i = 0; i < kReadBackChunks; ++i) {
       uint8_t reply[link::kMaxPayload];
-      if (m_commands.ReadKeyColours(reply, kSlotChunk, kKeysPerChunk * i, p) != kOk) continue;
+      if (m_commands.ReadKeyColours(reply, kSlotChunk, kKeysPerChunk * i, p) != kOk) {
+        complete &= ~(1u << p);
+        continue;
+      }
       const size_t at = static_cast<size_t>(kSlotChunk * i);
       const size_t count = std::min<size_t>(kSlotChunk, slot.size() - at);
       std::memcpy(slot.data() + at, reply, count);
     }
+  }
+  return complete;
+}
+
+void Lighting::SeedMissingUserModeFiles() {
+  // Without a file, loading would send the default layout and paint over what the keyboard was
+  // given elsewhere (another computer, a restored backup, the command line). So the file starts
+  // as the keyboard's own colours instead; only an explicit restore writes the defaults.
+  std::vector<int> missing;
+  for (int p = 0; p < KeyColourTable::kProfiles; ++p) {
+    if (!FileOf(p).Exists()) missing.push_back(p);
+  }
+  if (missing.empty()) return;
+  const unsigned read = ReadBackKeyColours();
+  ReadRecords();
+  std::vector<uint8_t> indices;
+  for (int b = 0; b < kPaintButtonCount; ++b) {
+    const uint8_t k = ColourIndexOfPaintButton(b);
+    if (std::find(indices.begin(), indices.end(), k) == indices.end()) indices.push_back(k);
+  }
+  for (const int p : missing) {
+    if ((read & (1u << p)) == 0) continue;  // what the keyboard holds is unknown: keep nothing
+    const LightingRecord& record = m_records[static_cast<size_t>(p)];
+    UserMode mode;
+    mode.base_colour = ColourAt(record.base_colour);
+    mode.paint_colour = ColourAt(record.paint_colour);
+    for (const uint8_t k : indices) {
+      const Colour colour = m_table.Get(p, k);
+      mode.keys[k] = {colour, colour == mode.base_colour};
+    }
+    FileOf(p).CreateWith(mode, indices);
   }
 }
 

@@ -216,6 +216,42 @@ TEST_F(UserModeTest, FollowFlagsAreRecomputedFromEachProfilesBaseColour) {
   EXPECT_FALSE(lighting.Follows(1075 /*B*/, 2));
 }
 
+TEST_F(UserModeTest, AMissingFileStartsAsTheKeyboardsColoursAndPaintsNothingOver) {
+  // Colours given elsewhere: every key a colour of its own, A in profile 2's base colour.
+  SetMemories([](vkbd::Memories& m) {
+    for (size_t i = 0; i < m.key_colours.size(); ++i) m.key_colours[i] = static_cast<uint8_t>(i * 5 + 1);
+    m.settings[84 + 9] = 9, m.settings[84 + 10] = 8, m.settings[84 + 11] = 7;
+    m.key_colours[2 * 512 + 64 * 3] = 9, m.key_colours[2 * 512 + 64 * 3 + 1] = 8;
+    m.key_colours[2 * 512 + 64 * 3 + 2] = 7;
+  });
+  WriteText(UserFile(1), "[Mode0]\n64=1,2,3,0\n");  // a file the user already has stays theirs
+  const auto before = model.memories().key_colours;
+  profile = 2;
+  ASSERT_EQ(lighting.ReadFull(), 0);
+  EXPECT_EQ(model.memories().key_colours, before);
+  for (int p : {0, 2}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(Entry(p, "PRESENTMODE", "mode"), "0");
+    EXPECT_EQ(Entry(p, "MODENAME", "0"), "(none)");
+    for (int k : {0, 64, 110, 125}) {
+      const size_t at = static_cast<size_t>(p * 512 + k * 3);
+      const bool follows = p == 2 && k == 64;
+      EXPECT_EQ(Entry(p, "Mode0", std::to_string(k).c_str()),
+                FormatColourEntry(MakeColour(before[at], before[at + 1], before[at + 2]), follows))
+          << k;
+    }
+  }
+  EXPECT_EQ(Entry(2, "Mode0", "jcolor"), "9,8,7");
+  EXPECT_EQ(ReadText(UserFile(1)), "[Mode0]\n64=1,2,3,0\n");
+  EXPECT_TRUE(lighting.Follows(kA, 2));
+
+  // A keyboard that cannot say what profile 0 holds leaves no file for it.
+  std::filesystem::remove(UserFile(0));
+  model.AimFault({vkbd::DeviceModel::FaultKind::kDrop, link::kCmdReadKeyColours, 1, 10});
+  ASSERT_EQ(lighting.ReadFull(), 0);
+  EXPECT_FALSE(std::filesystem::exists(UserFile(0)));
+}
+
 TEST_F(UserModeTest, RestoreCopiesTheFactoryFileOrFallsBackToDefaults) {
   const std::string factory = "[PRESENTMODE]\nmode=3\n[MODENAME]\n3=Ocean\n[Mode3]\n64=0,0,255,0\n";
   WriteText(UserFile(3), factory);
