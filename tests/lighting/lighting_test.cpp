@@ -136,6 +136,8 @@ TEST(LightingReadFaultTest, AFailedRecordReadKeepsTheRecordWeHad) {
 
 TEST_F(LightingReadTest, FullReadLoadsTheUserModeAndReadsColoursInsideOneBracket) {
   WriteText(UserFile(0), "[PRESENTMODE]\nmode=1\n[Mode1]\njcolor=1,2,3\ncolor=4,5,6\ntool=1\n");
+  WriteText(UserFile(1), "");  // present, so nothing is read to start them
+  WriteText(UserFile(2), "");
   ASSERT_EQ(lighting.ReadFull(), 0);
   const auto wires = Take();
   std::vector<uint8_t> expected = {kCmdReadDeviceBlock, kCmdBeginAccess, kCmdBeginAccess};
