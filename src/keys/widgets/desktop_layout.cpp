@@ -80,7 +80,7 @@ void KeyLegendPatch::paintEvent(QPaintEvent*) {
   QFont font = painter.font();
   const QString base = QString::fromStdString(m_legend.base);
   if (m_legend.shifted.empty()) {
-    font.setPixelSize(std::max(9, height() * 11 / 20));
+    font.setPixelSize(std::max(9, height() / 2));
     painter.setFont(font);
     painter.drawText(rect(), Qt::AlignCenter, base);
     return;

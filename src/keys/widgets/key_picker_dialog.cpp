@@ -143,7 +143,8 @@ void KeyPickerDialog::Filter(const QString& text) {
   QTreeWidgetItem* current = m_list->currentItem();
   if (current == nullptr || current->isHidden() || KeyOf(current) == 0) {
     m_list->setCurrentItem(first);
-    if (first != nullptr) m_list->scrollToItem(first);
+    // The first match shows under its group's heading.
+    if (first != nullptr) m_list->scrollToItem(first->parent(), QAbstractItemView::PositionAtTop);
   }
   UpdateOk();
 }
