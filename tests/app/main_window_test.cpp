@@ -73,6 +73,7 @@ class MainWindowTest : public ::testing::Test {
 
   void TearDown() override {
     if (window) window->Shutdown();
+    CTrayIcon::SetTrayAvailableForTesting(true);
   }
 
   void Start(bool start_hidden = false) {
@@ -83,6 +84,7 @@ class MainWindowTest : public ::testing::Test {
     env.clock = &clock;
     env.language = language.get();
     env.start_hidden = start_hidden;
+    env.window_system_minimises = [this] { return minimises; };
     env.bind_transport = [this](link::LinkState&) {
       auto transport = std::make_unique<testing::LoopbackTransport>(model);
       loopback = transport.get();
@@ -128,6 +130,7 @@ class MainWindowTest : public ::testing::Test {
   vkbd::DeviceModel model;
   testing::LoopbackTransport* loopback = nullptr;
   std::unique_ptr<CTessaronDlg> window;
+  bool minimises = false;  // whether the pretended window system keeps minimised windows
 };
 
 TEST_F(MainWindowTest, StartWithKeyboardOpensOnceAfterInitialisation) {
@@ -267,6 +270,64 @@ TEST_F(MainWindowTest, ApplyWithTheDefaultProfileActiveDoesNothing) {
   EXPECT_TRUE(window->state().apply_enabled.load());
   EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), 0u);
   EXPECT_EQ(SentWithCommand(link::kCmdWriteMacroArea), 0u);
+}
+
+}  // namespace
+}  // namespace tessaron::app
+
+namespace tessaron::app {
+namespace {
+
+// A panel started after the program takes the window; one that leaves gives it back.
+TEST_F(MainWindowTest, WindowFollowsATrayThatComesAndGoes) {
+  for (bool minimising : {false, true}) {
+    SCOPED_TRACE(minimising ? "window system minimises" : "no minimised state");
+    minimises = minimising;
+    CTrayIcon::SetTrayAvailableForTesting(false);
+    Start(/*start_hidden=*/true);
+    EXPECT_FALSE(window->tray().shown());
+    EXPECT_TRUE(window->Parked());
+    EXPECT_TRUE(window->isVisible());  // never hidden where nothing could bring it back
+    EXPECT_EQ(window->isMinimized(), minimising);
+
+    CTrayIcon::SetTrayAvailableForTesting(true);
+    window->tray().OnHostsChanged();
+    EXPECT_TRUE(window->tray().shown());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Parked());
+
+    CTrayIcon::SetTrayAvailableForTesting(false);
+    window->tray().OnHostsChanged();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Parked());
+    window->Shutdown();
+    window.reset();
+  }
+}
+
+// Minimise does what the user can see and undo, or nothing it would have to pretend.
+TEST_F(MainWindowTest, MinimiseWhereTheWindowSystemCanElseToTheTray) {
+  struct Case {
+    bool tray, minimising;
+    bool visible, minimized, button_enabled;
+  };
+  for (const Case& c : {Case{true, true, true, true, true}, Case{true, false, false, false, true},
+                        Case{false, true, true, true, true}, Case{false, false, true, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "tray " << c.tray << ", minimising " << c.minimising);
+    minimises = c.minimising;
+    CTrayIcon::SetTrayAvailableForTesting(c.tray);
+    Start();
+    window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_FALSE(window->isMinimized());
+    window->SendCommand(CTessaronDlg::kIdMinimize);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->isVisible(), c.visible);
+    EXPECT_EQ(window->isMinimized(), c.minimized);
+    EXPECT_EQ(window->Button(CTessaronDlg::kIdMinimize)->isEnabled(), c.button_enabled);
+    window->Shutdown();
+    window.reset();
+  }
 }
 
 }  // namespace

@@ -67,5 +67,44 @@ TEST_F(TrayIconTest, MenuIsRelabelledFirstItemDefaultAndCommandsArrive) {
   EXPECT_EQ(commands, std::vector<int>{CTrayIcon::kCommandExit});
 }
 
+// StatusNotifierItem hosts send one activation per click; XEmbed trays a click, then a double
+// click. Either way one click is one open request; the middle button and the menu's own
+// opening are not.
+TEST_F(TrayIconTest, AClickOnTheIconRunsTheDefaultItemOnce) {
+  CTrayIcon::SetTrayAvailableForTesting(true);
+  std::vector<int> commands;
+  QObject::connect(&tray, &CTrayIcon::command, [&](int id) { commands.push_back(id); });
+  tray.Create("Keyboard", 128);
+  tray.Activate(QSystemTrayIcon::MiddleClick);
+  tray.Activate(QSystemTrayIcon::Context);
+  EXPECT_TRUE(commands.empty());
+  tray.Activate(QSystemTrayIcon::Trigger);
+  tray.Activate(QSystemTrayIcon::DoubleClick);
+  EXPECT_EQ(commands, std::vector<int>{CTrayIcon::kCommandOpen});
+}
+
+// A panel that starts after the program gets the icon as it should look by then; one that
+// leaves clears "shown"; after Remove nothing comes back.
+TEST_F(TrayIconTest, FollowsAHostThatAppearsAndLeaves) {
+  CTrayIcon::SetTrayAvailableForTesting(false);
+  std::vector<bool> changes;
+  QObject::connect(&tray, &CTrayIcon::shownChanged, [&](bool shown) { changes.push_back(shown); });
+  ASSERT_FALSE(tray.Create("Keyboard", CTrayIcon::kIconNoKeyboard));
+  tray.SetAndRemember(CTrayIcon::kIconKeyboard);  // the keyboard arrived meanwhile
+  CTrayIcon::SetTrayAvailableForTesting(true);
+  tray.OnHostsChanged();
+  EXPECT_TRUE(tray.shown());
+  EXPECT_EQ(tray.shownIcon(), CTrayIcon::kIconKeyboard);
+  tray.OnHostsChanged();  // no change, no signal
+  CTrayIcon::SetTrayAvailableForTesting(false);
+  tray.OnHostsChanged();
+  EXPECT_FALSE(tray.shown());
+  tray.Remove();
+  CTrayIcon::SetTrayAvailableForTesting(true);
+  tray.OnHostsChanged();
+  EXPECT_FALSE(tray.shown());
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace tessaron::app

@@ -201,6 +201,10 @@ TEST_F(SkinWidgetsTest, WindowTakesSizeAndShapeFromItsPictures) {
   EXPECT_TRUE(SameArea(masked.mask(), QRegion(30, 0, 30, 40)));
   EXPECT_TRUE(masked.mask().contains(QPoint(45, 20)));
   EXPECT_FALSE(masked.mask().contains(QPoint(15, 20)));
+  // Where a mask only shapes input (Wayland), the cut-out must be transparent pixels.
+  const QImage painted = masked.Background().toImage();
+  EXPECT_EQ(qAlpha(painted.pixel(15, 20)), 0);
+  EXPECT_EQ(painted.pixel(45, 20), qRgb(30, 30, 30));
 
   // An all-white mask gives no region: the window stays rectangular.
   QImage white(60, 40, QImage::Format_RGB32);
@@ -290,6 +294,26 @@ TEST_F(SkinWidgetsTest, SendRequestFromAnotherThreadWaitsUntilHandled) {
   EXPECT_EQ(dialog.SendRequest(0x5452, RequestTag("PROF"), 1), 2);
   EXPECT_EQ(dialog.SendRequest(0x5452, RequestTag("INIT"), 1), 0);
   EXPECT_EQ(RequestTag("OPEN"), 0x4F50454Eu);
+}
+
+// A dialog opened from a button blocks its window under the pointer, and the button never sees
+// the pointer leave; its hover look must not outlive that.
+TEST_F(SkinWidgetsTest, HoverLookEndsWhenTheWindowIsBlockedOrHidden) {
+  QImage back(100, 60, QImage::Format_RGB32);
+  back.fill(Qt::darkGray);
+  Save(back, "back.png");
+  TestDialog dialog(102, nullptr, WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_OK=10,10,30,20\n"));
+  dialog.Initialise();
+  CPngButton* ok = dialog.PlaceImageButton(kIdOk, "CONTROL_OK", {});
+  dialog.show();
+  for (QEvent::Type type : {QEvent::WindowBlocked, QEvent::Hide}) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(15, 15), QPointF(115, 115));
+    QApplication::sendEvent(ok, &enter);
+    ASSERT_TRUE(ok->IsHovered());
+    QEvent event(type);
+    QApplication::sendEvent(&dialog, &event);
+    EXPECT_FALSE(ok->IsHovered()) << type;
+  }
 }
 
 TEST_F(SkinWidgetsTest, DraggingTheBackgroundMovesTheWindowButtonsDoNot) {

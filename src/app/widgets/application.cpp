@@ -25,6 +25,10 @@
 #include "ui/widgets/qt_language.h"
 #include "update/widgets/update_dialog.h"
 
+#ifndef TESSARON_APP_ID
+#define TESSARON_APP_ID "tessaron"
+#endif
+
 namespace tessaron::app {
 
 namespace {
@@ -176,6 +180,9 @@ int CTessaronApp::Run(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("tessaron"));
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
+  // The Wayland app_id names the installed desktop entry, so docks and panels show its icon and
+  // name (on X11 the entry's StartupWMClass matches the window class).
+  QGuiApplication::setDesktopFileName(QStringLiteral(TESSARON_APP_ID));
 
   const std::filesystem::path documents = DocumentsDir();
   const ProgramPaths paths = ProgramPaths::FromExecutable(

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/autostart.h"
+#include "app/desktop.h"
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
 #include "profiles/keyboard_ops.h"
@@ -50,7 +51,7 @@ CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
         return QIcon(QString::fromStdString((skins / ("icon" + std::to_string(id) + ".png")).string()));
       }) {
   if (m_env.prompter == nullptr) {
-    m_ownPrompter = std::make_unique<ui::QtPrompter>(nullptr);
+    m_ownPrompter = std::make_unique<ui::QtPrompter>(this);
     m_prompter = m_ownPrompter.get();
   } else {
     m_prompter = m_env.prompter;
@@ -58,6 +59,7 @@ CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
   m_threadPrompter = std::make_unique<ui::UiThreadPrompter>(*m_prompter, this);
   m_state.presence.start_hidden.store(m_env.start_hidden);
   connect(&m_tray, &CTrayIcon::command, this, [this](int id) { OnCommand(id); });
+  connect(&m_tray, &CTrayIcon::shownChanged, this, &CTessaronDlg::OnTrayShownChanged);
   qApp->installEventFilter(this);
 }
 
@@ -181,6 +183,7 @@ intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lp
         for (int i = 0; i < 3 && i < menu.actions().size(); ++i) menu.actions()[i]->setText(Q(Text(ids[i])));
       });
       m_tray.Create(Q(Text("IDS_KEYBOARD_TRAY_DESC")), CTrayIcon::kIconNoKeyboard);
+      OnTrayShownChanged(m_tray.shown());
       m_state.presence.init_complete.store(true);
       HideWindow();
       return 0;
@@ -206,6 +209,7 @@ intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lp
 
 void CTessaronDlg::OpenRequest() {
   if (m_state.presence.last_count.load() != 0) {
+    m_parked = false;
     showNormal();
     raise();
     activateWindow();
@@ -272,7 +276,7 @@ void CTessaronDlg::OnCommand(int id) {
       if (m_env.help) m_env.help();
       return;
     case kIdMinimize:
-      showMinimized();
+      Minimise();
       return;
     case kIdClose:
     case kCmdExit:
@@ -417,7 +421,9 @@ void CTessaronDlg::ShowButtonMenu() {
     }
   });
   AddMenuCommand(&menu, kCmdAbout, Q(Text("IDS_BUTTON_MENU_ABOUT")));
-  menu.exec(QCursor::pos());
+  // Below its button: on Wayland menus are placed relative to their window, not the pointer.
+  QWidget* button = Button(kIdMenu);
+  menu.exec(button != nullptr ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
 QString BrandLinkOf(const ui::IniFile& layout) {
@@ -513,13 +519,53 @@ void CTessaronDlg::SendCloseChildDialogs() {
 
 void CTessaronDlg::HideWindow() {
   OnUiThread([this] {
-    // Without a notification area a hidden window could not be found again.
     if (m_tray.shown()) {
+      m_parked = false;
       hide();
     } else if (!m_closing) {
-      showMinimized();
+      Park();
     }
   });
+}
+
+bool CTessaronDlg::Minimises() const {
+  if (m_env.window_system_minimises) return m_env.window_system_minimises();
+  return WindowSystemMinimises(QGuiApplication::platformName().toStdString(),
+                               qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString());
+}
+
+void CTessaronDlg::Minimise() {
+  // Where the window system has no minimised state the request would change nothing; the tray
+  // takes the window instead, and without a tray the button is disabled (OnTrayShownChanged).
+  if (Minimises()) {
+    showMinimized();
+  } else if (m_tray.shown()) {
+    hide();
+  }
+}
+
+void CTessaronDlg::Park() {
+  // Without a notification area a hidden window could not be found again: it is minimised where
+  // the window system keeps minimised windows, and otherwise stays on screen as it is (the first
+  // time, at start, it is shown) rather than pretending to be gone.
+  m_parked = true;
+  if (Minimises()) {
+    showMinimized();
+  } else if (isHidden()) {
+    showNormal();
+  }
+}
+
+void CTessaronDlg::OnTrayShownChanged(bool shown) {
+  if (ui::CPngButton* minimise = Button(kIdMinimize)) minimise->setEnabled(shown || Minimises());
+  if (m_closing || !m_state.presence.init_complete.load()) return;
+  if (shown && m_parked) {
+    // A panel started after the program: the window goes where it would have been from the start.
+    m_parked = false;
+    hide();
+  } else if (!shown && isHidden()) {
+    Park();
+  }
 }
 
 void CTessaronDlg::PostOpenRequest() {

@@ -41,6 +41,8 @@ struct MainWindowEnvironment {
   bool start_hidden = false;
   std::function<void()> help;            // the help launcher
   std::function<void()> release_instance;  // gives up the single-instance lock at shutdown
+  // Whether the window system keeps minimised windows (null: judged from the platform).
+  std::function<bool()> window_system_minimises;
 };
 
 // The program's one top-level window: the hub of its life cycle. It starts hidden and lives in
@@ -106,6 +108,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   // The orderly shutdown; ends the window's run.
   void Shutdown();
   bool ShutDown() const { return m_shutDown; }
+  // Hidden by the program, but kept on screen (or minimised) because no tray could take it.
+  bool Parked() const { return m_parked; }
 
   // link::WindowNotifier, callable from any thread.
   void StartTimer(int timer_id, int elapse_ms) override;
@@ -151,11 +155,16 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   bool m_busyShown = false;
   std::atomic<bool> m_closing{false};
   bool m_shutDown = false;
+  bool m_parked = false;
 
   std::string Text(std::string_view id) const;
   void PlaceControls();
   void Relabel(int index);
   void OpenRequest();
+  bool Minimises() const;
+  void Minimise();
+  void Park();
+  void OnTrayShownChanged(bool shown);
   void ProfileReload();
   void ShowAbout();
   void ShowButtonMenu();

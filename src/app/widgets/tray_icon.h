@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -11,10 +12,15 @@
 
 namespace tessaron::app {
 
+class TrayHostWatch;
+
 // The program's presence in the notification area: the icon shows whether the keyboard is
-// attached, a double click opens the window, the context menu offers open, about and exit.
-// QSystemTrayIcon re-adds itself when the tray host restarts. Without a tray host "shown" stays
-// false and every later change is skipped, as the window decides what to do then.
+// attached, a click opens the window, the context menu offers open, about and exit.
+// StatusNotifierItem hosts send a single activation, XEmbed trays a click and then a double
+// click; either runs the default item once. Without a tray host "shown" stays false and icon
+// changes are only remembered. A host that appears later (a panel started after the program)
+// gets the icon as it should look then; a host that leaves clears "shown". Both are announced
+// by shownChanged, so the window can move between the tray and a window reachable without one.
 class CTrayIcon final : public QObject {
   Q_OBJECT
 
@@ -55,24 +61,37 @@ class CTrayIcon final : public QObject {
   // The context menu as the user would see it (prepared, first item default).
   QMenu* PrepareMenu();
 
-  // For tests: pretend a notification area exists.
+  // What the icon does for an activation from the tray host (single, double, middle click).
+  void Activate(QSystemTrayIcon::ActivationReason reason);
+  // Re-reads whether a host is there; the host watch calls it, tests after pretending a change.
+  void OnHostsChanged();
+
+  // For tests: pretend a notification area exists (or not), without watching the real ones.
   static void SetTrayAvailableForTesting(bool available);
 
  signals:
-  // A menu item was chosen, or the default item's command on a double click.
+  // A menu item was chosen, or the default item's command on a click on the icon.
   void command(int id);
+  // The icon entered or left a notification area after Create.
+  void shownChanged(bool shown);
 
  private:
   IconLoader m_loader;
   MenuPreparer m_prepare;
+  std::unique_ptr<TrayHostWatch> m_hosts;
   std::unique_ptr<QSystemTrayIcon> m_tray;
   std::unique_ptr<QMenu> m_menu;
+  bool m_created = false;    // between Create and Remove: follow the hosts
+  bool m_dbusIcon = false;   // Qt made the icon a StatusNotifierItem (else XEmbed)
   bool m_shown = false;
   int m_shownIcon = 0;
+  int m_wantedIcon = kIconNoKeyboard;  // what a host that appears later gets
   int m_remembered = kIconNoKeyboard;
   QString m_tooltip;
+  QElapsedTimer m_lastActivation;
 
-  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+  bool HostAvailable() const;
+  void Attach();
 };
 
 }  // namespace tessaron::app

@@ -15,9 +15,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <span>
 
+#include "base/trace.h"
 #include "keys/assignment_edit.h"
 #include "keys/key_capture.h"
 #include "keys/key_tables.h"
@@ -516,6 +518,11 @@ bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
     case CaptureVerdict::kAccept: break;
   }
   m_captured = key.key_code;
+  if (trace::Enabled(trace::Category::kUi)) {
+    char line[32];
+    std::snprintf(line, sizeof line, "captured key 0x%03x", m_captured);
+    trace::Message(trace::Category::kUi, line);
+  }
   m_key_field->setText(Q(KeyLabel(m_captured, m_context.texts, ActiveKeyLayout())));
   m_type = kEntrySingleKey;
   EnableApply(true);

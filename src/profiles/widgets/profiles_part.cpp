@@ -65,7 +65,9 @@ bool ProfilesPart::OnCommand(int id) {
     return true;
   }
   if (id == kIdProfileMenu) {
-    if (m_menu != nullptr) m_menu->popup(QCursor::pos());
+    // Below its button: on Wayland menus are placed relative to their window, not the pointer.
+    QWidget* button = m_ctx.window.Control(kIdProfileMenu);
+    if (m_menu != nullptr) m_menu->popup(button != nullptr ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
     return true;
   }
   if (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) {

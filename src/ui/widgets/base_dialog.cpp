@@ -62,7 +62,8 @@ CBaseDialog::CBaseDialog(int template_id, QWidget* owner, std::filesystem::path 
       m_layout_path(std::move(layout_file)),
       m_skin_folder(skin_folder.empty() ? m_layout_path.parent_path() : std::move(skin_folder)),
       m_layout(std::make_unique<IniFile>(m_layout_path)) {
-  // The background is painted whole; nothing needs erasing first.
+  // The background is painted whole, cut-outs as transparent pixels; nothing needs erasing first.
+  setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -116,7 +117,7 @@ void CBaseDialog::LoadSkin() {
   const QImage mask = LoadSkinImage(m_skin_folder / screen.mask);
   if (mask.isNull()) EndProcessSilently();
 
-  m_background = QPixmap::fromImage(background);
+  m_background = QPixmap::fromImage(CutOutBackground(background, mask));
   m_mask = mask;
   m_state_pictures.clear();
   setFixedSize(m_background.size());
@@ -131,9 +132,23 @@ void CBaseDialog::ReleaseSkin() {
   m_mask = QImage();
 }
 
+bool CBaseDialog::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowBlocked:  // a dialog opened over the window, often from a button under the pointer
+    case QEvent::Hide:
+    case QEvent::Leave:
+      for (CPngButton* button : findChildren<CPngButton*>()) button->ResetHover();
+      break;
+    default:
+      break;
+  }
+  return QDialog::event(event);
+}
+
 void CBaseDialog::paintEvent(QPaintEvent*) {
   if (m_background.isNull()) return;
   QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawPixmap(0, 0, m_background);
 }
 

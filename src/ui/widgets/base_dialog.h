@@ -138,6 +138,7 @@ class CBaseDialog : public QDialog {
   void LoadSkin();
   void ReleaseSkin();
 
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -26,7 +26,8 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
   m_tooltip_timer.setSingleShot(true);
   m_tooltip_timer.setInterval(kHoverTooltipDelayMs);
   connect(&m_tooltip_timer, &QTimer::timeout, this, [this] {
-    if (m_hover && !m_tooltip.isEmpty()) QToolTip::showText(QCursor::pos(), m_tooltip, this);
+    // Below the button rather than at the pointer: Wayland gives no global pointer position.
+    if (m_hover && !m_tooltip.isEmpty()) QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_tooltip, this);
   });
 }
 
@@ -157,6 +158,13 @@ void CPngButton::leaveEvent(QEvent* event) {
   QToolTip::hideText();
   update();
   QAbstractButton::leaveEvent(event);
+}
+
+void CPngButton::ResetHover() {
+  if (!m_hover) return;
+  m_hover = false;
+  m_tooltip_timer.stop();
+  update();
 }
 
 bool CPngButton::event(QEvent* event) {

@@ -75,6 +75,8 @@ class CPngButton : public QAbstractButton {
   const QString& TooltipText() const { return m_tooltip; }
 
   bool IsHovered() const { return m_hover; }
+  // Ends the hover look (the window was blocked or hidden under the pointer).
+  void ResetHover();
   // The face the button draws in its present state.
   ButtonFace CurrentFace() const;
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/qt_prompter.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -35,20 +36,31 @@ QStringList QtFileFilters(std::string_view filter) {
   return filters;
 }
 
+QWidget* QtPrompter::Owner() const {
+  for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow(),
+                             static_cast<QWidget*>(m_parent.data())}) {
+    if (candidate != nullptr && candidate->isVisible() && !candidate->isMinimized() &&
+        candidate->windowType() != Qt::Popup) {
+      return candidate->window();
+    }
+  }
+  return nullptr;
+}
+
 void QtPrompter::Message(std::string_view text, std::string_view caption) {
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, m_parent);
+  QMessageBox box(QMessageBox::NoIcon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, Owner());
   box.exec();
 }
 
 bool QtPrompter::AskYesNo(std::string_view text, bool default_no) {
   QMessageBox box(QMessageBox::Question, QString(), FromUtf8(text),
-                  QMessageBox::Yes | QMessageBox::No, m_parent);
+                  QMessageBox::Yes | QMessageBox::No, Owner());
   box.setDefaultButton(default_no ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtPrompter::RunFileDialog(const FileDialog& dialog, bool save) {
-  QFileDialog box(m_parent);
+  QFileDialog box(Owner());
   box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!dialog.initial_dir.empty()) box.setDirectory(FromUtf8(dialog.initial_dir));
@@ -74,7 +86,7 @@ std::optional<std::string> QtPrompter::SaveFile(const FileDialog& dialog) {
 }
 
 std::optional<uint32_t> QtPrompter::ChooseColour(uint32_t initial) {
-  const QColor chosen = QColorDialog::getColor(ColourFromBgr(initial), m_parent);
+  const QColor chosen = QColorDialog::getColor(ColourFromBgr(initial), Owner());
   if (!chosen.isValid()) return std::nullopt;
   return BgrFromColour(chosen);
 }

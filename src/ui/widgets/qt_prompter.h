@@ -10,8 +10,11 @@
 
 namespace tessaron::ui {
 
-// The program's Prompter: Qt message boxes, file dialogs and the colour dialog, owned by `parent`
-// (none: application-modal without owner).
+// The program's Prompter: Qt message boxes, file dialogs and the colour dialog. Each belongs to the
+// window the user is working in (the open modal dialog, else the active window, else `parent`
+// while it is shown), so that it opens over that window, centred on it, and stays above it: on
+// Wayland a dialog without a parent is a window of its own that a tiling compositor places
+// anywhere, possibly under the window it blocks. With none of them shown, it has no owner.
 class QtPrompter final : public Prompter {
  public:
   explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
@@ -24,6 +27,7 @@ class QtPrompter final : public Prompter {
 
  private:
   std::optional<std::string> RunFileDialog(const FileDialog& dialog, bool save);
+  QWidget* Owner() const;
   QPointer<QWidget> m_parent;
 };
 

@@ -55,6 +55,24 @@ QRegion RegionFromMask(const QImage& mask) {
   return region;
 }
 
+QImage CutOutBackground(const QImage& background, const QImage& mask) {
+  QImage out = background.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage shape = mask.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const auto* mask_row = y < shape.height() ? reinterpret_cast<const uint32_t*>(shape.constScanLine(y)) : nullptr;
+    for (int x = 0; x < out.width(); ++x) {
+      const bool inside = mask_row != nullptr && x < shape.width() && (mask_row[x] & 0xFFFFFFu) != 0xFFFFFFu;
+      if (inside) {
+        row[x] |= 0xFF000000u;  // the window itself is opaque whatever the picture's alpha says
+      } else {
+        row[x] = 0;
+      }
+    }
+  }
+  return out;
+}
+
 SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view key,
                       DisableRule rule, std::string_view section) {
   const SkinPlacement placement = ResolvePlacement(layout, key, rule, section);

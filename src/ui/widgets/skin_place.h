@@ -33,6 +33,10 @@ QImage LoadSkinImage(const std::filesystem::path& file);
 // The window shape of a mask picture: every pixel that is not pure white. Empty when the mask has
 // no such pixel.
 QRegion RegionFromMask(const QImage& mask);
+// The background with per-pixel alpha: transparent wherever the mask leaves the window out (pure
+// white, or beyond the mask picture), opaque elsewhere. On Wayland a window mask only shapes
+// input, so the cut-outs must be transparent pixels to look cut out.
+QImage CutOutBackground(const QImage& background, const QImage& mask);
 
 // Moves and sizes `control` to the rectangle of `key`; disables it at (1, 1) unless `rule` says
 // never. Returns the rectangle.

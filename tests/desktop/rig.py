@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""The real program on a headless sway with a test StatusNotifierWatcher.
+
+Run by wayland_rig inside a private D-Bus session as an unprivileged user. Every check prints one
+line; the first failure ends the run with code 1. With --shots DIR it also writes screenshots.
+"""
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+
+import dbus
+
+APP_ID = "invalid.tessaron.Tessaron"
+OUTPUT = (1280, 800)
+# Places on the main window's skin (Skins/Main.ini): its size, buttons and one key.
+MAIN_SIZE = (1200, 700)
+CANCEL = (947 + 47, 596 + 17)
+MENU = (1004 + 17, 16 + 16)
+MINIMISE = (1080 + 17, 16 + 16)
+KEY_A = (204 + 20, 312 + 20, 40, 40)  # centre, size
+BACKGROUND = (600, 6)  # a spot of the picture with no control on it
+COMPOSITE_CANCEL = (420 + 48, 390 + 17)
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, bound=10.0):
+    deadline = time.monotonic() + bound
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Rig:
+    def __init__(self, work, shots):
+        self.work = work
+        self.shots = shots
+        self.run = os.environ["XDG_RUNTIME_DIR"]
+        self.bin = os.path.join(work, "bin")
+        self.procs = []
+        self.log = open(os.path.join(work, "rig.log"), "w")
+        self.started = time.monotonic()
+        self.program_log = os.path.join(work, "program.log")
+
+    # --- processes ---
+
+    def spawn(self, argv, env=None, out=None):
+        proc = subprocess.Popen(argv, env=env, stdout=out or self.log, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def stop_all(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(3)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+
+    def start_sway(self):
+        config = os.path.join(self.work, "sway.conf")
+        with open(config, "w") as f:
+            f.write("output HEADLESS-1 resolution %dx%d position 0 0 bg #30343c solid_color\n" % OUTPUT)
+            f.write("default_border none\ndefault_floating_border none\n")
+            f.write("xwayland disable\nfocus_follows_mouse no\n")
+        env = dict(os.environ, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                   WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
+        for name in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
+            env.pop(name, None)
+        self.sway = self.spawn(["sway", "-c", config], env=env)
+
+        def ready():
+            if self.sway.poll() is not None:
+                return "exited"
+            ipc = glob.glob(os.path.join(self.run, "sway-ipc.*.sock"))
+            wl = [p for p in glob.glob(os.path.join(self.run, "wayland-*")) if not p.endswith(".lock")]
+            return (ipc[0], os.path.basename(wl[0])) if ipc and wl else None
+
+        try:
+            got = wait_for("sway", ready, 10)
+        except Failure:
+            got = "exited"
+        if got == "exited":
+            self.log.flush()
+            print("SKIP: sway cannot start here:")
+            print(open(os.path.join(self.work, "rig.log")).read()[-2000:])
+            sys.exit(77)
+        self.swaysock, self.wayland = got
+        # A pointer for sway's cursor commands to move and click with.
+        self.pointer = subprocess.Popen([os.path.join(self.work, "virtual_pointer")], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, WAYLAND_DISPLAY=self.wayland))
+        self.procs.append(self.pointer)
+        if self.pointer.stdout.readline().strip() != "pointer ready":
+            raise Failure("the virtual pointer did not start")
+        # The background colour is drawn by swaybg; without it the output stays black. Either way
+        # the check below compares with what the desktop shows.
+
+    def swaymsg(self, *args):
+        out = subprocess.run(["swaymsg", "-s", self.swaysock, *args], capture_output=True, text=True, check=False)
+        if out.returncode != 0:
+            raise Failure("swaymsg %s: %s %s" % (" ".join(args), out.stdout, out.stderr))
+        return out.stdout
+
+    def program_env(self):
+        env = dict(os.environ, WAYLAND_DISPLAY=self.wayland, XDG_SESSION_TYPE="wayland",
+                   TESSARON_TRANSPORT="virtual", TESSARON_VKBD_SOCKET=os.path.join(self.run, "vkbd.sock"),
+                   TESSARON_TRACE="ui")
+        env.pop("QT_QPA_PLATFORM", None)  # the platform Qt picks for a Wayland session
+        return env
+
+    def start_program(self):
+        env = self.program_env()
+        self.spawn([os.path.join(self.bin, "tessaron-vkbd"), "serve", "--socket", env["TESSARON_VKBD_SOCKET"],
+                    "--state", os.path.join(self.work, "vkbd.json")], env=env)
+        wait_for("the virtual keyboard", lambda: os.path.exists(env["TESSARON_VKBD_SOCKET"]), 5)
+        self.program_out = open(self.program_log, "w")
+        self.program = self.spawn([os.path.join(self.bin, "tessaron")], env=env, out=self.program_out)
+        self.program_started = time.monotonic()
+
+    def vkbd(self, *args):
+        subprocess.run([os.path.join(self.bin, "tessaron-vkbd"), *args], env=self.program_env(), check=True,
+                       capture_output=True)
+
+    def program_says(self, text):
+        self.program_out.flush()
+        with open(self.program_log) as f:
+            return text in f.read()
+
+    # --- the compositor's view ---
+
+    def views(self):
+        tree = json.loads(self.swaymsg("-t", "get_tree", "-r"))
+        found = []
+
+        def walk(node, floating):
+            if node.get("pid") == self.program.pid and node.get("type") in ("con", "floating_con"):
+                found.append(dict(node, floating=floating))
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+
+        walk(tree, False)
+        return [v for v in found if v.get("visible")]
+
+    @staticmethod
+    def origin(view):
+        r, w = view["rect"], view["window_rect"]
+        return r["x"] + w["x"], r["y"] + w["y"]
+
+    @staticmethod
+    def box(view):
+        x, y = Rig.origin(view)
+        return x, y, view["window_rect"]["width"], view["window_rect"]["height"]
+
+    def main_view(self):
+        for v in self.views():
+            if (v["window_rect"]["width"], v["window_rect"]["height"]) == MAIN_SIZE:
+                return v
+        return None
+
+    def other_views(self):
+        return [v for v in self.views() if (v["window_rect"]["width"], v["window_rect"]["height"]) != MAIN_SIZE]
+
+    # --- pointer and screen ---
+
+    def device(self, command):
+        self.pointer.stdin.write(command + "\n")
+        self.pointer.stdin.flush()
+        if self.pointer.stdout.readline().strip() != "ok":
+            raise Failure("the virtual pointer did not take " + command)
+
+    def click(self, x, y):
+        self.swaymsg("seat seat0 cursor set %d %d" % (x, y))
+        self.swaymsg("seat seat0 cursor press button1")
+        self.swaymsg("seat seat0 cursor release button1")
+
+    def click_on(self, view, point):
+        x, y = self.origin(view)
+        self.click(x + point[0], y + point[1])
+
+    def screenshot(self, path):
+        subprocess.run(["grim", "-t", "ppm", path], env=dict(os.environ, WAYLAND_DISPLAY=self.wayland), check=True)
+        with open(path, "rb") as f:
+            data = f.read()
+        # P6\nW H\n255\n then RGB triples
+        parts = data.split(b"\n", 3)
+        width, height = map(int, parts[1].split())
+        return width, height, parts[3]
+
+    def shoot(self, name, view=None):
+        if not self.shots:
+            return
+        path = os.path.join(self.shots, name + ".png")
+        args = ["grim"]
+        if view is not None:
+            x, y, w, h = self.box(view)
+            args += ["-g", "%d,%d %dx%d" % (x - 20, y - 20, w + 40, h + 40)]
+        subprocess.run(args + [path], env=dict(os.environ, WAYLAND_DISPLAY=self.wayland), check=True)
+        print("screenshot", name + ".png")
+
+    # --- the tray ---
+
+    def items(self):
+        try:
+            watcher = dbus.SessionBus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+            return list(watcher.Get("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
+                                    dbus_interface="org.freedesktop.DBus.Properties"))
+        except dbus.DBusException:
+            return []
+
+    def item(self):
+        service, path = self.items()[0].split("/", 1)
+        return dbus.SessionBus().get_object(service, "/" + path), service
+
+
+def check(name, condition, detail=""):
+    if not condition:
+        raise Failure(name + (": " + detail if detail else ""))
+    print("ok  ", name)
+
+
+def main():
+    work = sys.argv[1]
+    shots = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--shots" else None
+    rig = Rig(work, shots)
+    try:
+        rig.start_sway()
+        print("sway up after %.1f s" % (time.monotonic() - rig.started))
+        run_checks(rig)
+    except Failure as failure:
+        print("FAIL", failure)
+        rig.log.flush()
+        print("--- program output ---")
+        try:
+            print(open(rig.program_log).read()[-3000:])
+        except OSError:
+            pass
+        return 1
+    finally:
+        rig.stop_all()
+    print("all checks passed in %.1f s" % (time.monotonic() - rig.started))
+    return 0
+
+
+def run_checks(rig):
+    rig.start_program()
+    # No tray yet; the keyboard is attached, so the window opens by itself.
+    main = wait_for("the main window", rig.main_view, 15)
+    check("the window names its desktop entry (app_id)", main.get("app_id") == APP_ID, str(main.get("app_id")))
+    check("the skinned window floats", main["floating"])
+
+    # The four corners are cut out: what shows there is the desktop, not white.
+    time.sleep(0.3)
+    width, height, pixels = rig.screenshot(os.path.join(rig.work, "corners.ppm"))
+    x, y = rig.origin(main)
+
+    def pixel(px, py):
+        at = (py * width + px) * 3
+        return tuple(pixels[at:at + 3])
+
+    desktop = pixel(2, 2)
+    corners = [pixel(x + 1, y + 1), pixel(x + MAIN_SIZE[0] - 2, y + 1), pixel(x + 1, y + MAIN_SIZE[1] - 2),
+               pixel(x + MAIN_SIZE[0] - 2, y + MAIN_SIZE[1] - 2)]
+    check("the cut-out corners show the desktop", all(c == desktop for c in corners),
+          "corners %s, desktop %s" % (corners, desktop))
+    check("inside the window the picture shows", pixel(x + 600, y + 350) != desktop)
+    rig.shoot("main-window", main)
+
+    # A panel starting three seconds after the program still gets the icon.
+    time.sleep(max(0.0, 3.0 - (time.monotonic() - rig.program_started)))
+    watcher_out = open(os.path.join(rig.work, "watcher.log"), "w")
+    watcher = rig.spawn([os.path.join(rig.work, "sni_watcher")], out=watcher_out)
+    wait_for("the item to register", rig.items, 10)
+    check("the item registers with a watcher started later", len(rig.items()) == 1, str(rig.items()))
+    item, service = rig.item()
+    menu_path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface="org.freedesktop.DBus.Properties")
+    menu = dbus.SessionBus().get_object(service, menu_path)
+    _, layout = menu.GetLayout(0, -1, ["label"], dbus_interface="com.canonical.dbusmenu")
+    labels = [str(child[1].get("label", "")).replace("_", "") for child in layout[2]]
+    check("the item's menu holds open, about and exit", labels == ["Open", "About", "Exit"], str(labels))
+    check("the window stays open when the tray appears after it was opened", rig.main_view() is not None)
+
+    # Cancel hides the window to the tray; a single activation brings it back.
+    rig.click_on(main, CANCEL)
+    wait_for("the window to hide", lambda: rig.main_view() is None, 5)
+    check("Cancel hides the window into the tray", True)
+    item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+    main = wait_for("the window after Activate", rig.main_view, 5)
+    check("Activate on the item shows the window", True)
+
+    # Dragging the picture moves the window (startSystemMove).
+    before = rig.origin(main)
+    rig.swaymsg("seat seat0 cursor set %d %d" % (before[0] + BACKGROUND[0], before[1] + BACKGROUND[1]))
+    rig.device("press")
+    time.sleep(0.2)
+    for _ in range(4):
+        rig.device("move 10 8")
+        time.sleep(0.05)
+    rig.device("release")
+    moved = wait_for("the window to move", lambda: rig.origin(rig.main_view()) != before and rig.origin(rig.main_view()), 3)
+    check("dragging the picture moves the window", moved == (before[0] + 40, before[1] + 32),
+          "from %s to %s" % (before, moved))
+    main = rig.main_view()
+
+    # Restore's file dialog floats over the window, whole, and closes again.
+    rig.click_on(main, MENU)
+    time.sleep(0.4)
+    rig.shoot("button-menu")
+    x, y = rig.origin(main)
+    rig.click(x + MENU[0] - 17 + 20, y + MENU[1] + 16 + 12)  # the first item: Restore configuration...
+    dialog = wait_for("the Restore dialog", lambda: (rig.other_views() or [None])[0], 5)
+    check_over_parent(rig, "the Restore file dialog", dialog, rig.main_view())
+    time.sleep(0.3)
+    rig.shoot("restore-dialog")
+    subprocess.run(["wtype", "-k", "Escape"], env=dict(os.environ, WAYLAND_DISPLAY=rig.wayland), check=True)
+    wait_for("the Restore dialog to close", lambda: not rig.other_views(), 5)
+    check("the window takes clicks again after the dialog", True)
+
+    # The assignment dialog: over its window, and keys typed into it are captured.
+    main = rig.main_view()
+    rig.click_on(main, KEY_A[:2])
+    dialog = wait_for("the assignment dialog", lambda: (rig.other_views() or [None])[0], 5)
+    check_over_parent(rig, "the assignment dialog", dialog, rig.main_view())
+    time.sleep(0.3)
+    subprocess.run(["wtype", "b"], env=dict(os.environ, WAYLAND_DISPLAY=rig.wayland), check=True)
+    wait_for("the captured key", lambda: rig.program_says("captured key 0x030"), 5)
+    check("key capture receives a key typed into the dialog", True)
+    rig.shoot("assignment-dialog")
+    rig.click_on(dialog, COMPOSITE_CANCEL)
+    wait_for("the assignment dialog to close", lambda: not rig.other_views(), 5)
+
+    # Without a keyboard, the tray's open request says so in a message box.
+    rig.vkbd("unplug")
+    wait_for("the window to hide when the keyboard goes", lambda: rig.main_view() is None, 5)
+    item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+    box = wait_for("the message box", lambda: (rig.other_views() or [None])[0], 5)
+    x, y, w, h = rig.box(box)
+    check("the message box floats whole on the screen",
+          box["floating"] and x >= 0 and y >= 0 and x + w <= OUTPUT[0] and y + h <= OUTPUT[1], str((x, y, w, h)))
+    rig.shoot("message-box", box)
+    subprocess.run(["wtype", "-k", "Return"], env=dict(os.environ, WAYLAND_DISPLAY=rig.wayland), check=True)
+    wait_for("the message box to close", lambda: not rig.other_views(), 5)
+
+    # The panel goes away while the window is in the tray: the window comes back on screen, and
+    # Minimise (sway has no minimised state, and there is no tray) is not offered.
+    rig.vkbd("plug")
+    watcher.terminate()
+    watcher.wait(3)
+    main = wait_for("the window after the tray left", rig.main_view, 5)
+    check("a tray that leaves gives the window back", True)
+    rig.click_on(main, MINIMISE)
+    time.sleep(0.5)
+    check("minimise without a tray or a minimised state keeps the window", rig.main_view() is not None)
+
+
+def check_over_parent(rig, name, dialog, parent):
+    x, y, w, h = rig.box(dialog)
+    px, py, pw, ph = rig.box(parent)
+    whole = x >= 0 and y >= 0 and x + w <= OUTPUT[0] and y + h <= OUTPUT[1]
+    over = x < px + pw and px < x + w and y < py + ph and py < y + h
+    check(name + " floats, whole on the screen, over its window",
+          dialog["floating"] and whole and over and dialog.get("focused", False),
+          "dialog %s, window %s, floating %s, focused %s" % ((x, y, w, h), (px, py, pw, ph),
+                                                            dialog["floating"], dialog.get("focused")))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
