@@ -64,6 +64,7 @@ TEST_F(TrayIconTest, MenuIsRelabelledFirstItemDefaultAndCommandsArrive) {
   std::vector<int> commands;
   QObject::connect(&tray, &CTrayIcon::command, [&](int id) { commands.push_back(id); });
   menu->actions()[2]->trigger();
+  QCoreApplication::processEvents();
   EXPECT_EQ(commands, std::vector<int>{CTrayIcon::kCommandExit});
 }
 
@@ -77,9 +78,11 @@ TEST_F(TrayIconTest, AClickOnTheIconRunsTheDefaultItemOnce) {
   tray.Create("Keyboard", 128);
   tray.Activate(QSystemTrayIcon::MiddleClick);
   tray.Activate(QSystemTrayIcon::Context);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(commands.empty());
   tray.Activate(QSystemTrayIcon::Trigger);
   tray.Activate(QSystemTrayIcon::DoubleClick);
+  QCoreApplication::processEvents();
   EXPECT_EQ(commands, std::vector<int>{CTrayIcon::kCommandOpen});
 }
 

@@ -97,13 +97,13 @@ class Rig:
             print(open(os.path.join(self.work, "rig.log")).read()[-2000:])
             sys.exit(77)
         self.swaysock, self.wayland = got
-        # A pointer for sway's cursor commands to move and click with.
-        self.pointer = subprocess.Popen([os.path.join(self.work, "virtual_pointer")], stdin=subprocess.PIPE,
+        # A pointer for sway's cursor commands to move and click with, and a keyboard.
+        self.pointer = subprocess.Popen([os.path.join(self.work, "virtual_input")], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True,
                                         env=dict(os.environ, WAYLAND_DISPLAY=self.wayland))
         self.procs.append(self.pointer)
-        if self.pointer.stdout.readline().strip() != "pointer ready":
-            raise Failure("the virtual pointer did not start")
+        if self.pointer.stdout.readline().strip() != "input ready":
+            raise Failure("the virtual pointer and keyboard did not start")
         # The background colour is drawn by swaybg; without it the output stays black. Either way
         # the check below compares with what the desktop shows.
 
@@ -180,7 +180,7 @@ class Rig:
         self.pointer.stdin.write(command + "\n")
         self.pointer.stdin.flush()
         if self.pointer.stdout.readline().strip() != "ok":
-            raise Failure("the virtual pointer did not take " + command)
+            raise Failure("the virtual input did not take " + command)
 
     def click(self, x, y):
         self.swaymsg("seat seat0 cursor set %d %d" % (x, y))
@@ -325,7 +325,7 @@ def run_checks(rig):
     check_over_parent(rig, "the Restore file dialog", dialog, rig.main_view())
     time.sleep(0.3)
     rig.shoot("restore-dialog")
-    subprocess.run(["wtype", "-k", "Escape"], env=dict(os.environ, WAYLAND_DISPLAY=rig.wayland), check=True)
+    rig.device("key 1")  # Escape
     wait_for("the Restore dialog to close", lambda: not rig.other_views(), 5)
     check("the window takes clicks again after the dialog", True)
 
@@ -335,7 +335,7 @@ def run_checks(rig):
     dialog = wait_for("the assignment dialog", lambda: (rig.other_views() or [None])[0], 5)
     check_over_parent(rig, "the assignment dialog", dialog, rig.main_view())
     time.sleep(0.3)
-    subprocess.run(["wtype", "b"], env=dict(os.environ, WAYLAND_DISPLAY=rig.wayland), check=True)
+    rig.device("key 48")  # B
     wait_for("the captured key", lambda: rig.program_says("captured key 0x030"), 5)
     check("key capture receives a key typed into the dialog", True)
     rig.shoot("assignment-dialog")
@@ -351,7 +351,7 @@ def run_checks(rig):
     check("the message box floats whole on the screen",
           box["floating"] and x >= 0 and y >= 0 and x + w <= OUTPUT[0] and y + h <= OUTPUT[1], str((x, y, w, h)))
     rig.shoot("message-box", box)
-    subprocess.run(["wtype", "-k", "Return"], env=dict(os.environ, WAYLAND_DISPLAY=rig.wayland), check=True)
+    rig.device("key 28")  # Enter
     wait_for("the message box to close", lambda: not rig.other_views(), 5)
 
     # The panel goes away while the window is in the tray: the window comes back on screen, and

@@ -24,7 +24,7 @@ QMenu* CTrayIcon::PrepareMenu() {
     for (int id : {kCommandOpen, kCommandAbout, kCommandExit}) {
       QAction* action = m_menu->addAction(QString());
       action->setData(id);
-      connect(action, &QAction::triggered, this, [this, id] { emit command(id); });
+      connect(action, &QAction::triggered, this, [this, id] { PostCommand(id); });
     }
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { PrepareMenu(); });
   }
@@ -126,7 +126,13 @@ void CTrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
   // two activations for a double click: within the double-click time they are one request.
   if (m_lastActivation.isValid() && m_lastActivation.elapsed() <= QApplication::doubleClickInterval()) return;
   m_lastActivation.start();
-  emit command(PrepareMenu()->actions().first()->data().toInt());
+  PostCommand(PrepareMenu()->actions().first()->data().toInt());
+}
+
+void CTrayIcon::PostCommand(int id) {
+  // A StatusNotifierItem host waits for the answer to its call; a command that opens a message
+  // box must not keep it waiting (nor the next click) until the box is closed.
+  QMetaObject::invokeMethod(this, [this, id] { emit command(id); }, Qt::QueuedConnection);
 }
 
 }  // namespace tessaron::app

@@ -70,7 +70,8 @@ class CTrayIcon final : public QObject {
   static void SetTrayAvailableForTesting(bool available);
 
  signals:
-  // A menu item was chosen, or the default item's command on a click on the icon.
+  // A menu item was chosen, or the default item's command on a click on the icon; always from
+  // the event loop, after the host's call has been answered.
   void command(int id);
   // The icon entered or left a notification area after Create.
   void shownChanged(bool shown);
@@ -91,6 +92,7 @@ class CTrayIcon final : public QObject {
   QElapsedTimer m_lastActivation;
 
   bool HostAvailable() const;
+  void PostCommand(int id);
   void Attach();
 };
 
