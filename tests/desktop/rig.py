@@ -23,6 +23,7 @@ MINIMISE = (1080 + 17, 16 + 16)
 KEY_A = (204 + 20, 312 + 20, 40, 40)  # centre, size
 BACKGROUND = (600, 6)  # a spot of the picture with no control on it
 COMPOSITE_CANCEL = (420 + 48, 390 + 17)
+LIGHTING_SWITCH = (80, 513)
 
 
 class Failure(Exception):
@@ -334,6 +335,13 @@ def run_checks(rig):
     rig.click_on(main, KEY_A[:2])
     dialog = wait_for("the assignment dialog", lambda: (rig.other_views() or [None])[0], 5)
     check_over_parent(rig, "the assignment dialog", dialog, rig.main_view())
+    # sway places the dialog itself; where it may cover the key, the dialog's header names it.
+    wx, wy = rig.origin(rig.main_view())
+    kx, ky = wx + KEY_A[0] - KEY_A[2] // 2, wy + KEY_A[1] - KEY_A[3] // 2
+    x, y, w, h = rig.box(dialog)
+    covered = kx < x + w and x < kx + KEY_A[2] and ky < y + h and y < ky + KEY_A[3]
+    check("the assignment dialog names the key it edits in its header",
+          rig.program_says("assignment dialog names its key: A"), "key covered: %s" % covered)
     time.sleep(0.3)
     rig.device("key 48")  # B
     wait_for("the captured key", lambda: rig.program_says("captured key 0x030"), 5)
@@ -364,6 +372,15 @@ def run_checks(rig):
     rig.click_on(main, MINIMISE)
     time.sleep(0.5)
     check("minimise without a tray or a minimised state keeps the window", rig.main_view() is not None)
+
+    if rig.shots:
+        # The lighting panel with its effects on.
+        main = rig.main_view()
+        rig.click_on(main, LIGHTING_SWITCH)
+        time.sleep(1.0)
+        rig.swaymsg("seat seat0 cursor set 5 795")
+        time.sleep(0.3)
+        rig.shoot("lighting-panel", rig.main_view())
 
 
 def check_over_parent(rig, name, dialog, parent):

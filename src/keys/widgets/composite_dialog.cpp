@@ -129,11 +129,17 @@ Tessaron_DlgComposite::~Tessaron_DlgComposite() {
   m_recorder->Remove();
 }
 
-void Tessaron_DlgComposite::SetTarget(int entry_number, int key_control_id, QRect key_screen_rect) {
+void Tessaron_DlgComposite::SetTarget(int entry_number, int key_control_id, QRect key_screen_rect,
+                                      QString key_name) {
+  m_key_name = std::move(key_name);
   m_entry_number = entry_number;
   m_key_control_id = key_control_id;
   m_macro_only = key_control_id == kMacroOnlyOpener;
   m_key_rect = key_screen_rect;
+}
+
+QString Tessaron_DlgComposite::EditedKeyShown() const {
+  return m_edited_key != nullptr && m_edited_key->isVisibleTo(this) ? m_key_name : QString();
 }
 
 bool Tessaron_DlgComposite::ApplyEnabled() const {
@@ -170,6 +176,12 @@ void Tessaron_DlgComposite::BuildControls() {
   }
   // The skin gives the macro combo box no label of its own.
   Control(kMacroLabel)->hide();
+  // Beside the title the skin draws in its header.
+  m_edited_key = new QLabel(this);
+  m_edited_key->setObjectName(QStringLiteral("edited_key"));
+  m_edited_key->setGeometry(190, 10, 380, 30);
+  m_edited_key->setStyleSheet(QStringLiteral("color: #2ec4b6; background: transparent; font-weight: bold;"));
+  m_edited_key->hide();
   m_hint = new QLabel(this);
   m_hint->setWordWrap(true);
   m_hint->setObjectName(QStringLiteral("capture_hint"));
@@ -415,7 +427,14 @@ void Tessaron_DlgComposite::OnInitDialog() {
   EnableApply(false);
   ApplyTexts();
 
-  if (!m_key_rect.isEmpty()) {
+  // Wayland ignores a window's own position: the compositor places the dialog, maybe over the key.
+  const bool placeable = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  m_edited_key->setText(m_key_name.isEmpty() ? QString() : QStringLiteral("\u2013  %1").arg(m_key_name));
+  m_edited_key->setVisible(!placeable && !m_key_name.isEmpty());
+  if (m_edited_key->isVisibleTo(this) && trace::Enabled(trace::Category::kUi)) {
+    trace::Message(trace::Category::kUi, "assignment dialog names its key: " + m_key_name.toStdString());
+  }
+  if (placeable && !m_key_rect.isEmpty()) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize area = screen != nullptr ? screen->size() : QSize(1920, 1080);
     const ScreenPoint at = PlaceBesideKey({m_key_rect.left(), m_key_rect.top(), m_key_rect.left() + m_key_rect.width(),

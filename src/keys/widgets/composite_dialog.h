@@ -116,7 +116,10 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
 
   // Set by the opener before showing the dialog. `key_screen_rect`: the clicked button on the
   // screen (empty: the dialog keeps its place).
-  void SetTarget(int entry_number, int key_control_id, QRect key_screen_rect = {});
+  // `key_name` is what the key shows on the keyboard picture; where the window system places the
+  // dialog itself (Wayland), the dialog cannot stand beside the key and names it in its header.
+  void SetTarget(int entry_number, int key_control_id, QRect key_screen_rect = {}, QString key_name = {});
+  QString EditedKeyShown() const;
 
   // --- State, for the opener and for tests ---
   int OpenCount() const { return m_open_count; }
@@ -181,6 +184,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   int m_key_control_id = 0;
   bool m_macro_only = false;
   QRect m_key_rect;
+  QString m_key_name;
+  QLabel* m_edited_key = nullptr;
   int m_open_count = 0;
   bool m_open = false;
   int m_layer = -1;

@@ -192,11 +192,17 @@ void KeyboardView::ClickKeyButton(int control_id) {
 void KeyboardView::OpenDialog(int entry_number, int control_id) {
   Tessaron_DlgComposite& dialog = Dialog();
   QRect key_rect;
+  QString name;
   if (ui::CPngButton* button = m_context.window.Button(control_id)) {
     button->setDown(true);
     key_rect = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    name = button->text().simplified();
   }
-  dialog.SetTarget(entry_number, control_id, key_rect);
+  // Most keys carry their name in the picture, not as a caption.
+  if (const KeyButton* key = FindKeyButtonById(control_id); name.isEmpty() && key != nullptr) {
+    name = QString::fromStdString(KeyName(key->key_code, m_context.texts));
+  }
+  dialog.SetTarget(entry_number, control_id, key_rect, name);
   m_run_dialog(dialog);
 }
 
