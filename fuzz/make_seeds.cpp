@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "cli/config_json.h"
 #include "fuzz_support.h"
 #include "hidserv/descriptors.h"
+#include "keys/english_texts.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "macros/macro_image.h"
@@ -200,6 +202,17 @@ void SocketSeeds(const fs::path& folder) {
   Write(folder, "control", control);
 }
 
+void ConfigSeeds(const fs::path& folder) {
+  keys::EnglishTextSource texts;
+  profiles::ProfileData data;
+  std::lock_guard lock(data.lock());
+  Write(folder, "default.json", Bytes(cli::ExportJson(data, texts)));
+  profiles::testing::FillSample(data);
+  Write(folder, "sample.json", Bytes(cli::ExportJson(data, texts)));
+  cli::KeyboardLighting lighting;
+  Write(folder, "sample-lighting.json", Bytes(cli::ExportJson(data, texts, &lighting)));
+}
+
 void DescriptorSeeds(const fs::path& folder) {
   using namespace hidserv::fixture;
   Write(folder, "vendor-control", kVendorControl);
@@ -229,5 +242,6 @@ int main(int argc, char** argv) {
   InstanceSeeds(root / "fuzz_instance_request");
   SocketSeeds(root / "fuzz_vkbd_socket");
   DescriptorSeeds(root / "fuzz_report_descriptor");
+  ConfigSeeds(root / "fuzz_config_import");
   return 0;
 }

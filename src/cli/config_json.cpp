@@ -413,7 +413,7 @@ class Checker {
       return false;
     }
     for (const auto& [name, member] : value.items()) {
-      if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; })) {
+      if (std::none_of(allowed.begin(), allowed.end(), [&key = name](const char* a) { return key == a; })) {
         Error(MemberPath(path, name), "unknown member '" + name + "'");
       }
     }
@@ -914,7 +914,7 @@ void ParseLighting(const Json& root, Checker& check, const lighting::EffectList*
         for (const auto& [name, value] : item.items()) {
           if (name == "profile") continue;
           const auto& fields = RecordFields();
-          const auto field = std::find_if(fields.begin(), fields.end(), [&](const RecordField& f) { return name == f.name; });
+          const auto field = std::find_if(fields.begin(), fields.end(), [&key = name](const RecordField& f) { return key == f.name; });
           const std::string at = MemberPath(path, name);
           if (field == fields.end()) {
             check.Error(at, "unknown member '" + name + "'");
