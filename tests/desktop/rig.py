@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real program on a headless sway with a test StatusNotifierWatcher.
 
-Run by wayland_rig inside a private D-Bus session as an unprivileged user. Every check prints one
+Run by desktop_rig inside a private D-Bus session as an unprivileged user. Every check prints one
 line; the first failure ends the run with code 1. With --shots DIR it also writes screenshots.
 """
 import glob
@@ -236,11 +236,16 @@ def check(name, condition, detail=""):
 def main():
     work = sys.argv[1]
     shots = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--shots" else None
-    rig = Rig(work, shots)
+    x11 = len(sys.argv) > 2 and sys.argv[2] == "--x11"
+    rig = X11Rig(work) if x11 else Rig(work, shots)
     try:
-        rig.start_sway()
-        print("sway up after %.1f s" % (time.monotonic() - rig.started))
-        run_checks(rig)
+        if x11:
+            rig.start_x()
+            run_x11_checks(rig)
+        else:
+            rig.start_sway()
+            print("sway up after %.1f s" % (time.monotonic() - rig.started))
+            run_checks(rig)
     except Failure as failure:
         print("FAIL", failure)
         rig.log.flush()
@@ -381,6 +386,93 @@ def run_checks(rig):
         rig.swaymsg("seat seat0 cursor set 5 795")
         time.sleep(0.3)
         rig.shoot("lighting-panel", rig.main_view())
+
+
+class X11Rig(Rig):
+    """The same program under Xvfb (no window manager), driven with xdotool."""
+
+    def __init__(self, work):
+        super().__init__(work, None)
+        self.wayland = ""
+
+    def start_x(self):
+        read, write = os.pipe()
+        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % OUTPUT,
+                                 "-nolisten", "tcp"], pass_fds=(write,), stdout=self.log, stderr=subprocess.STDOUT)
+        self.procs.append(proc)
+        os.close(write)
+        number = os.read(read, 16).decode().strip()
+        self.display_pipe = read  # open while Xvfb runs
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number
+
+    def program_env(self):
+        env = super().program_env()
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(DISPLAY=self.display, XDG_SESSION_TYPE="x11")
+        return env
+
+    def xdotool(self, *args):
+        out = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                             text=True, check=False)
+        return out.stdout.strip() if out.returncode == 0 else ""
+
+    def windows(self):
+        ids = self.xdotool("search", "--onlyvisible", "--pid", str(self.program.pid)).split()
+        found = []
+        for wid in ids:
+            geometry = self.xdotool("getwindowgeometry", "--shell", wid)
+            values = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+            found.append((wid, int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])))
+        return found
+
+    def main_window(self):
+        for w in self.windows():
+            if (w[3], w[4]) == MAIN_SIZE:
+                return w
+        return None
+
+    def others(self):
+        return [w for w in self.windows() if (w[3], w[4]) != MAIN_SIZE]
+
+    def click_at(self, window, point):
+        self.xdotool("mousemove", str(window[1] + point[0]), str(window[2] + point[1]))
+        self.xdotool("click", "1")
+
+
+def run_x11_checks(rig):
+    rig.start_program()
+    main = wait_for("the main window", rig.main_window, 15)
+    wm_class = rig.xdotool("search", "--onlyvisible", "--class", "^tessaron$").split()
+    check("X11: the window class matches the desktop entry's StartupWMClass", main[0] in wm_class)
+    time.sleep(max(0.0, 3.0 - (time.monotonic() - rig.program_started)))
+    watcher_out = open(os.path.join(rig.work, "watcher.log"), "w")
+    watcher = rig.spawn([os.path.join(rig.work, "sni_watcher")], out=watcher_out)
+    wait_for("the item to register", rig.items, 10)
+    check("X11: the item registers with a watcher started later", len(rig.items()) == 1, str(rig.items()))
+    item, _ = rig.item()
+    rig.click_at(main, CANCEL)
+    wait_for("the window to hide", lambda: rig.main_window() is None, 5)
+    item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+    main = wait_for("the window after Activate", rig.main_window, 5)
+    check("X11: Cancel hides into the tray, Activate brings the window back", True)
+    rig.click_at(main, KEY_A[:2])
+    dialog = wait_for("the assignment dialog", lambda: (rig.others() or [None])[0], 5)
+    time.sleep(0.3)
+    rig.xdotool("key", "b")
+    wait_for("the captured key", lambda: rig.program_says("captured key 0x030"), 5)
+    check("X11: key capture receives a key typed into the dialog", True)
+    check("X11: the assignment dialog stands beside the key, its header names nothing",
+          not rig.program_says("names its key") and dialog[1] >= main[1] + KEY_A[0], str(dialog))
+    rig.click_at(dialog, COMPOSITE_CANCEL)
+    wait_for("the assignment dialog to close", lambda: not rig.others(), 5)
+    rig.click_at(main, CANCEL)
+    wait_for("the window to hide again", lambda: rig.main_window() is None, 5)
+    watcher.terminate()
+    watcher.wait(3)
+    wait_for("the window after the tray left", rig.main_window, 5)
+    check("X11: a tray that leaves gives the window back", True)
 
 
 def check_over_parent(rig, name, dialog, parent):
