@@ -532,6 +532,28 @@ TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {
   EXPECT_FALSE(a->MarkMode());
 }
 
+TEST_F(KeyWidgets, ColourKeysModeEndsWhenTheProfileChangesByAnyPath) {
+  // Every path of a profile change (a profile button, the tray menu, the profile dialog: a
+  // reload; the keyboard's own key: a switch) reaches the view through one of these two.
+  const std::pair<const char*, void (KeyboardView::*)()> paths[] = {
+      {"reload", &KeyboardView::OnProfileReloaded},
+      {"keyboard's own key", &KeyboardView::OnKeyboardProfileSwitched}};
+  for (const auto& [what, notify] : paths) {
+    SCOPED_TRACE(what);
+    view->ToggleColourKeysMode();
+    ASSERT_TRUE(view->ColourKeysMode());
+    (view.get()->*notify)();  // the same profile again (an Apply, a reload): the mode stays
+    EXPECT_TRUE(view->ColourKeysMode());
+    vkbd::Memories memories = model.memories();
+    memories.device_block[10] = static_cast<uint8_t>((memories.device_block[10] + 1) % 3);
+    model.SetMemories(memories);
+    (view.get()->*notify)();
+    EXPECT_FALSE(view->ColourKeysMode());
+    EXPECT_FALSE(window->Button(kButtonA)->MarkMode());
+    EXPECT_EQ(window->Button(view_id::kSwitchMode)->text(), kSwitchToColourKeys);
+  }
+}
+
 TEST_F(KeyWidgets, TooltipsSayWhatKeysDoAndResetClearsThem) {
   const int layer = Layer();
   profiles::SetAssignment(working, layer, kA, kEntryMedia, 0, 7);

@@ -155,6 +155,16 @@ void KeyboardView::OnLanguage(int) {
   RefreshKeyTooltips();
 }
 
+void KeyboardView::OnProfileReloaded() {
+  // The marks belong to one profile: after a change of profile by any path (a profile button,
+  // the tray menu, the profile dialog, the keyboard's own key) the mode ends, so a click cannot
+  // flip a mark of a profile that is no longer shown. A reload of the same profile keeps it.
+  const int layer = m_context.current_layer();
+  if (layer != m_marks_layer && m_colour_keys) SetColourKeysMode(false);
+  m_marks_layer = layer;
+  RefreshKeyButtons();
+}
+
 void KeyboardView::OnKeyboardRemoved() {
   if (m_dialog && m_dialog->isVisible()) m_dialog->reject();
 }
@@ -301,7 +311,10 @@ void KeyboardView::SetSwitchText() {
   }
 }
 
-void KeyboardView::ToggleColourKeysMode() { SetColourKeysMode(!m_colour_keys); }
+void KeyboardView::ToggleColourKeysMode() {
+  m_marks_layer = m_context.current_layer();
+  SetColourKeysMode(!m_colour_keys);
+}
 
 void KeyboardView::SetColourKeysMode(bool on) {
   m_colour_keys = on;

@@ -72,13 +72,13 @@ class KeyboardView final : public ui::MainWindowPart {
   void Build() override;
   bool OnCommand(int id) override;
   void OnLanguage(int index) override;
-  void OnProfileReloaded() override { RefreshKeyButtons(); }
+  void OnProfileReloaded() override;
   void OnBankChanged() override;
   void OnKeyboardRemoved() override;
 
   void ClickKeyButton(int control_id);
   void ToggleColourKeysMode();
-  // Colour-keys mode off (after a profile button press) or on.
+  // Colour-keys mode off (after a profile change) or on.
   void SetColourKeysMode(bool on);
   bool ColourKeysMode() const { return m_colour_keys; }
   void RefreshKeyButtons();
@@ -117,6 +117,7 @@ class KeyboardView final : public ui::MainWindowPart {
   QPointer<Tessaron_DlgComposite> m_dialog;  // a child of the main window
   std::function<void(Tessaron_DlgComposite&)> m_run_dialog;
   bool m_colour_keys = false;
+  int m_marks_layer = -1;  // the layer whose marks the mode was entered for
   ui::ButtonFaces m_faces;
   QPixmap m_mark0;
   QPixmap m_mark1;
