@@ -283,6 +283,7 @@ def run_checks(rig):
     check("the cut-out corners show the desktop", all(c == desktop for c in corners),
           "corners %s, desktop %s" % (corners, desktop))
     check("inside the window the picture shows", pixel(x + 600, y + 350) != desktop)
+    rig.swaymsg("seat seat0 cursor set 5 795")
     rig.shoot("main-window", main)
 
     # A panel starting three seconds after the program still gets the icon.
@@ -321,19 +322,25 @@ def run_checks(rig):
           "from %s to %s" % (before, moved))
     main = rig.main_view()
 
-    # Restore's file dialog floats over the window, whole, and closes again.
-    rig.click_on(main, MENU)
-    time.sleep(0.4)
-    rig.shoot("button-menu")
-    x, y = rig.origin(main)
-    rig.click(x + MENU[0] - 17 + 20, y + MENU[1] + 16 + 12)  # the first item: Restore configuration...
-    dialog = wait_for("the Restore dialog", lambda: (rig.other_views() or [None])[0], 5)
-    check_over_parent(rig, "the Restore file dialog", dialog, rig.main_view())
-    time.sleep(0.3)
-    rig.shoot("restore-dialog")
-    rig.device("key 1")  # Escape
-    wait_for("the Restore dialog to close", lambda: not rig.other_views(), 5)
-    check("the window takes clicks again after the dialog", True)
+    # Restore's and Backup's file dialogs and the about box float over the window, whole, and
+    # close again; the window then takes clicks (a buried modal dialog would leave it dead).
+    for name, below, shot in (("the Restore file dialog", 10, "restore-dialog"),
+                              ("the Backup file dialog", 32, None), ("the about box", 78, None)):
+        main = rig.main_view()
+        rig.click_on(main, MENU)
+        time.sleep(0.4)
+        if shot:
+            rig.shoot("button-menu")
+        x, y = rig.origin(main)
+        rig.click(x + MENU[0] - 17 + 20, y + MENU[1] + 16 + below)
+        dialog = wait_for(name, lambda: (rig.other_views() or [None])[0], 5)
+        check_over_parent(rig, name, dialog, rig.main_view())
+        if shot:
+            time.sleep(0.3)
+            rig.shoot(shot)
+        rig.device("key 1")  # Escape
+        wait_for(name + " to close", lambda: not rig.other_views(), 5)
+    check("the window takes clicks again after the dialogs", True)
 
     # The assignment dialog: over its window, and keys typed into it are captured.
     main = rig.main_view()
@@ -386,6 +393,17 @@ def run_checks(rig):
         rig.swaymsg("seat seat0 cursor set 5 795")
         time.sleep(0.3)
         rig.shoot("lighting-panel", rig.main_view())
+
+    # Started hidden at login before the panel: kept on screen (sway cannot minimise), then into
+    # the tray as soon as a panel appears.
+    subprocess.run([os.path.join(rig.bin, "tessaron"), "/Kill"], env=rig.program_env(), check=True, timeout=10)
+    rig.program.wait(10)
+    rig.program = rig.spawn([os.path.join(rig.bin, "tessaron"), "/Start"], env=rig.program_env(), out=rig.program_out)
+    wait_for("the window started hidden without a tray", rig.main_view, 10)
+    check("started hidden without a tray, the window stays reachable", True)
+    watcher = rig.spawn([os.path.join(rig.work, "sni_watcher")], out=watcher_out)
+    wait_for("the window to go into the late tray", lambda: rig.main_view() is None and rig.items(), 10)
+    check("a panel that starts later takes the window started hidden", True)
 
 
 class X11Rig(Rig):
