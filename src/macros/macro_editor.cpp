@@ -152,7 +152,8 @@ bool MacroEditor::DeleteMacro(const std::function<bool(uint16_t id)>& referenced
     return false;
   }
   m_list.erase(m_list.begin() + m_selected);
-  m_selected = m_list.empty() ? -1 : std::max(m_selected - 1, 0);
+  // Nothing is chosen for the user: a neighbour selected here would be bound by OK.
+  m_selected = -1;
   Show();
   MarkModified();
   return true;

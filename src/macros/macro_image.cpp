@@ -59,6 +59,49 @@ MacroAction DecodeAction(uint16_t w0, uint16_t w1) {
   return action;
 }
 
+namespace {
+
+void WriteMacroEntry(const MacroRecord& record, bool with_names, uint8_t* entry) {
+  const size_t actions = ActionCount(record);
+  const size_t name_length = with_names ? std::min(NameLength(record), kMaxNameLength) : 0;
+  PutU16(entry + image_field::kEntryActionCount, static_cast<uint16_t>(actions));
+  entry[image_field::kEntryCycles] = record.cycles;
+  entry[image_field::kEntryNameLength] = static_cast<uint8_t>(name_length);
+  uint8_t* word = entry + image_field::kEntryActions;
+  for (size_t j = 0; j < actions; ++j, word += 4) {
+    const auto words = EncodeAction(record.actions[j]);
+    PutU16(word, words[0]);
+    PutU16(word + 2, words[1]);
+  }
+  for (size_t k = 0; k < name_length; ++k, word += 2) PutU16(word, record.name[k]);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MacroEntryBytes(const MacroRecord& record, bool with_names) {
+  std::vector<uint8_t> bytes(EntrySize(record, with_names), 0);
+  WriteMacroEntry(record, with_names, bytes.data());
+  return bytes;
+}
+
+bool ImageHasNames(std::span<const uint8_t> image) {
+  return image.size() >= kImageHeaderSize && GetU16(&image[image_field::kNamesFlag]) != 0;
+}
+
+std::span<const uint8_t> ImageMacroEntry(std::span<const uint8_t> image, size_t position) {
+  if (image.size() < kImageHeaderSize || position >= GetU16(&image[image_field::kCount]) ||
+      image_field::kOffsets + 2 * position + 2 > image.size()) {
+    return {};
+  }
+  const size_t offset = GetU16(&image[image_field::kOffsets + 2 * position]);
+  if (offset + image_field::kEntryActions > image.size()) return {};
+  const uint8_t* entry = &image[offset];
+  const size_t size = image_field::kEntryActions + 4 * GetU16(entry + image_field::kEntryActionCount) +
+                      2 * entry[image_field::kEntryNameLength];
+  if (offset + size > image.size()) return {};
+  return image.subspan(offset, size);
+}
+
 std::optional<std::vector<uint8_t>> BuildMacroImage(std::span<const MacroRecord> table,
                                                     bool with_names) {
   size_t total = kImageHeaderSize + 2 * table.size();
@@ -72,22 +115,9 @@ std::optional<std::vector<uint8_t>> BuildMacroImage(std::span<const MacroRecord>
   PutU16(&image[image_field::kNamesFlag], with_names ? 1 : 0);
   size_t at = kImageHeaderSize + 2 * table.size();
   for (size_t i = 0; i < table.size(); ++i) {
-    const MacroRecord& record = table[i];
     PutU16(&image[image_field::kOffsets + 2 * i], static_cast<uint16_t>(at));
-    const size_t actions = ActionCount(record);
-    const size_t name_length = with_names ? std::min(NameLength(record), kMaxNameLength) : 0;
-    uint8_t* entry = &image[at];
-    PutU16(entry + image_field::kEntryActionCount, static_cast<uint16_t>(actions));
-    entry[image_field::kEntryCycles] = record.cycles;
-    entry[image_field::kEntryNameLength] = static_cast<uint8_t>(name_length);
-    uint8_t* word = entry + image_field::kEntryActions;
-    for (size_t j = 0; j < actions; ++j, word += 4) {
-      const auto words = EncodeAction(record.actions[j]);
-      PutU16(word, words[0]);
-      PutU16(word + 2, words[1]);
-    }
-    for (size_t k = 0; k < name_length; ++k, word += 2) PutU16(word, record.name[k]);
-    at += EntrySize(record, with_names);
+    WriteMacroEntry(table[i], with_names, &image[at]);
+    at += EntrySize(table[i], with_names);
   }
   return image;
 }

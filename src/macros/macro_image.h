@@ -49,6 +49,13 @@ std::optional<std::vector<uint8_t>> BuildMacroImage(std::span<const MacroRecord>
 std::optional<MacroTable> RebuildMacroRecords(std::span<const uint8_t> image,
                                               const TextSource& texts);
 
+// The bytes a record takes in an image, with or without its name.
+std::vector<uint8_t> MacroEntryBytes(const MacroRecord& record, bool with_names);
+// Whether a sound image carries names, and the stored bytes of its macro at a position (empty
+// when there is none).
+bool ImageHasNames(std::span<const uint8_t> image);
+std::span<const uint8_t> ImageMacroEntry(std::span<const uint8_t> image, size_t position);
+
 // Reads the image from the keyboard: its header first, then the whole image when the header
 // carries the magic. An area without the magic, or whose size is not plausible for the
 // capacity (0 = unknown), gives an empty image. Returns the command's result.

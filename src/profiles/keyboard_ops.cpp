@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "base/trace.h"
 #include "keys/key_assignment.h"
+#include "keys/key_tables.h"
 #include "macros/macro_image.h"
 #include "profiles/profile_file.h"
 
@@ -99,27 +100,145 @@ int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
   return result;
 }
 
-int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out) {
-  std::vector<uint8_t> blocks(keys::kKeyMapWireSize * keys::kDownloadedLayers);
+int ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out) {
+  out.key_maps.assign(keys::kKeyMapWireSize * keys::kDownloadedLayers, 0);
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
-    const int result = keyboard.commands.ReadKeyBlock(blocks.data() + b * keys::kKeyMapWireSize, b);
+    const int result =
+        keyboard.commands.ReadKeyBlock(out.key_maps.data() + b * keys::kKeyMapWireSize, b);
     if (result != kOk) return result;
   }
-  std::vector<uint8_t> image;
-  if (const int result = macros::ReadMacroImage(keyboard.commands, keyboard.macro_capacity, image);
-      result != kOk) {
-    return result;
-  }
+  return macros::ReadMacroImage(keyboard.commands, keyboard.macro_capacity, out.macro_area);
+}
 
+namespace {
+
+void InstallKeyboardImage(const KeyboardImage& image, const keys::KeyMap& default_map,
+                          const TextSource& texts, ProfileData& out) {
   std::lock_guard lock(out.lock());
   out.InstallDefault();
   std::fill(out.table().begin(), out.table().end(), uint8_t{0});
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
-    keys::DecodeKeyMap(blocks.data() + b * keys::kKeyMapWireSize, keyboard.default_map, out.layer(b));
+    keys::DecodeKeyMap(image.key_maps.data() + b * keys::kKeyMapWireSize, default_map, out.layer(b));
   }
-  if (auto table = macros::RebuildMacroRecords(image, keyboard.texts)) out.macros().swap(*table);
+  if (auto table = macros::RebuildMacroRecords(image.macro_area, texts)) out.macros().swap(*table);
   WriteFileHeader(out.header_block().data(), static_cast<uint16_t>(out.macros().size()), 0);
+}
+
+constexpr uint8_t kNoPosition = 0xFF;  // never a macro position: such a slot matches nothing
+
+}  // namespace
+
+int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out) {
+  KeyboardImage image;
+  if (const int result = ReadKeyboardImage(keyboard, image); result != kOk) return result;
+  InstallKeyboardImage(image, keyboard.default_map, keyboard.texts, out);
   return kOk;
+}
+
+void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& keyboard,
+                                const keys::KeyMap& default_map, const TextSource& texts,
+                                ProfileData& out) {
+  using keys::KeyEntry;
+  ProfileData read;
+  InstallKeyboardImage(keyboard, default_map, texts, read);
+  std::lock_guard kept_lock(kept.lock());
+  std::lock_guard out_lock(out.lock());
+  out.AssignContent(kept);
+
+  // The keyboard's macros, each replaced by a kept record whose stored form it is.
+  const macros::MacroTable& kept_macros = kept.macros();
+  const macros::MacroTable& read_macros = read.macros();
+  const bool names = macros::ImageHasNames(keyboard.macro_area);
+  std::vector<std::vector<uint8_t>> kept_bytes;
+  for (const auto& record : kept_macros) kept_bytes.push_back(macros::MacroEntryBytes(record, names));
+  std::vector<bool> kept_used(kept_macros.size(), false);
+  std::vector<int> source(read_macros.size(), -1);  // the kept record at each keyboard position
+  for (size_t p = 0; p < read_macros.size(); ++p) {
+    const auto stored = macros::ImageMacroEntry(keyboard.macro_area, p);
+    auto matches = [&](size_t k) {
+      return !kept_used[k] && std::equal(stored.begin(), stored.end(), kept_bytes[k].begin(),
+                                         kept_bytes[k].end());
+    };
+    // The same position first, so that equal macros keep their order.
+    int found = p < kept_macros.size() && matches(p) ? static_cast<int>(p) : -1;
+    for (size_t k = 0; found < 0 && k < kept_macros.size(); ++k) {
+      if (matches(k)) found = static_cast<int>(k);
+    }
+    source[p] = found;
+    if (found >= 0) kept_used[static_cast<size_t>(found)] = true;
+  }
+  macros::MacroTable merged(read_macros.size());
+  for (size_t p = 0; p < merged.size(); ++p) {
+    merged[p] = source[p] >= 0 ? kept_macros[static_cast<size_t>(source[p])] : read_macros[p];
+    if (source[p] < 0) merged[p].id = 0;  // given below, clear of the kept ids
+  }
+  const keys::MacroPositionOf position_of = [&merged](uint32_t id) {
+    for (size_t i = 0; i < merged.size(); ++i) {
+      if (id != 0 && merged[i].id == id) return static_cast<uint8_t>(i);
+    }
+    return kNoPosition;
+  };
+
+  // Which entries of layers 0..2 the keyboard agrees with, slot by slot.
+  std::vector<bool> has_slot(keys::kEntryCount, false);
+  std::vector<bool> agrees(keys::kEntryCount, true);
+  for (int layer = 0; layer < keys::kDownloadedLayers; ++layer) {
+    const keys::KeyMap ours = keys::EncodeKeyMap(kept.layer(layer), default_map, position_of);
+    const uint8_t* theirs = keyboard.key_maps.data() + layer * keys::kKeyMapWireSize;
+    for (size_t s = 0; s < keys::kKeyMapSlots; ++s) {
+      const uint8_t index = keys::KeyCodeToIndex(keys::SlotKey(default_map.data() + 3 * s));
+      if (index == 0) continue;
+      const int entry = layer * keys::kEntriesPerLayer + index;
+      has_slot[static_cast<size_t>(entry)] = true;
+      if (!std::equal(ours.begin() + 3 * s, ours.begin() + 3 * s + 3, theirs + 3 * s)) {
+        agrees[static_cast<size_t>(entry)] = false;
+      }
+    }
+  }
+
+  // Kept records the keyboard lost stay while a kept entry plays them (a G key, say).
+  std::vector<bool> carried(kept_macros.size(), false);
+  for (int entry = 0; entry < keys::kEntryCount; ++entry) {
+    const KeyEntry e = kept.entry(entry);
+    if (e.type != keys::kEntryMacro || (has_slot[static_cast<size_t>(entry)] && !agrees[static_cast<size_t>(entry)])) {
+      continue;
+    }
+    for (size_t k = 0; k < kept_macros.size(); ++k) {
+      if (!kept_used[k] && kept_macros[k].id == e.value) carried[k] = true;
+    }
+  }
+  for (size_t k = 0; k < kept_macros.size() && merged.size() < macros::kMaxMacros; ++k) {
+    if (carried[k]) merged.push_back(kept_macros[k]);
+  }
+  // The keyboard's own macros take their position + 1 as id, as a plain read-back does, unless a
+  // kept record has it.
+  auto id_taken = [&merged](uint32_t id) {
+    return std::any_of(merged.begin(), merged.end(), [id](const auto& r) { return r.id == id; });
+  };
+  for (size_t p = 0; p < read_macros.size(); ++p) {
+    if (source[p] < 0 && !id_taken(p + 1)) merged[p].id = static_cast<uint16_t>(p + 1);
+  }
+  for (size_t p = 0; p < read_macros.size(); ++p) {
+    if (merged[p].id == 0) merged[p].id = macros::AllocateMacroId(merged);
+  }
+
+  for (int entry = 0; entry < keys::kEntryCount; ++entry) {
+    const auto at = static_cast<size_t>(entry);
+    if (!has_slot[at] || agrees[at]) continue;
+    KeyEntry taken = read.entry(entry);
+    if (taken.type == keys::kEntryMacro) {
+      const size_t p = taken.value - 1;  // the keyboard's position
+      taken.value = p < read_macros.size() ? merged[p].id : 0;
+    }
+    const KeyEntry own = kept.entry(entry);
+    taken.marked = own.marked;  // by button position: nothing to do with this key's assignment
+    taken.reserved = own.reserved;
+    taken.Write(out.entry_bytes(entry));
+    out.ClearSlot(entry);
+  }
+  out.macros() = std::move(merged);
+  WriteFileHeader(out.header_block().data(), static_cast<uint16_t>(out.macros().size()),
+                  out.string_total());
 }
 
 int BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path) {
@@ -193,27 +312,42 @@ std::optional<int> SetKeyboardProfile(link::CommandSet& commands, int n) {
 LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& working,
                                       const std::filesystem::path& documents) {
   EnsureProfileFolder(documents);
+  const std::filesystem::path file = WorkingFilePath(documents);
   LoadOutcome outcome{ReadActiveProfile(keyboard.commands), false};
-  if (outcome.active_profile >= 0) {
-    try {
-      ProfileData fresh;
-      if (ReadKeyboardConfiguration(keyboard, fresh) == kOk &&
-          WriteProfileFile(fresh, WorkingFilePath(documents, outcome.active_profile)) == 1) {
-        std::lock_guard lock(working.lock());
-        working.SwapContent(fresh);
-        outcome.from_keyboard = true;
+  try {
+    auto kept = std::make_unique<ProfileData>();
+    const bool file_sound = LoadProfileFile(file, *kept) == 1;
+    if (outcome.active_profile >= 0) {
+      KeyboardImage image;
+      if (ReadKeyboardImage(keyboard, image) == kOk) {
+        if (!file_sound) {
+          std::lock_guard lock(working.lock());
+          kept->AssignContent(working);
+        }
+        auto merged = std::make_unique<ProfileData>();
+        MergeKeyboardConfiguration(*kept, image, keyboard.default_map, keyboard.texts, *merged);
+        if (WriteProfileFile(*merged, file) == 1) {
+          std::lock_guard lock(working.lock());
+          working.SwapContent(*merged);
+          outcome.from_keyboard = true;
+        }
       }
-    } catch (const std::bad_alloc&) {
     }
-  }
-  if (!outcome.from_keyboard) {
-    std::lock_guard lock(working.lock());
-    working.InstallDefault();
+    if (!outcome.from_keyboard) {
+      // What only the program keeps must not go because the keyboard did not answer.
+      std::lock_guard lock(working.lock());
+      if (file_sound) {
+        working.SwapContent(*kept);
+      } else {
+        working.InstallDefault();
+      }
+    }
+  } catch (const std::bad_alloc&) {
   }
   if (trace::Enabled(trace::Category::kProfiles)) {
     TraceProfiles("keyboard profile " + std::to_string(outcome.active_profile) +
                   (outcome.from_keyboard ? ": configuration read from the keyboard"
-                                         : ": default configuration"));
+                                         : ": working file or default configuration"));
   }
   return outcome;
 }

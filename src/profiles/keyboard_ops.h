@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/prompter.h"
 #include "base/text_source.h"
@@ -46,6 +47,26 @@ int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
 // The keyboard's configuration as a profile: layers 0..2 from its key maps, layer 3 zero, the
 // macros from its macro area (an unsound area gives no macros). Result of the first failed read.
 int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out);
+// What the keyboard stores of a configuration, as read: the key maps of layers 0..2 one after
+// the other, and the macro area (empty when it holds no sound image).
+struct KeyboardImage {
+  std::vector<uint8_t> key_maps;
+  std::vector<uint8_t> macro_area;
+};
+int ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out);
+
+// The keyboard's configuration laid over one the program keeps (the working file), so that what
+// only the program holds survives the keyboard's arrival. An entry whose key map slots hold what
+// the kept entry encodes to stays whole (type, code, value, text); an entry the keyboard
+// contradicts takes the keyboard's assignment; entries without a slot (G keys, layer 3, keys the
+// key map lacks) and the colour-keys marks always come from the kept copy. The macros are the
+// keyboard's, in its order; one whose stored form matches a kept record is that record (name, id,
+// play mode). Kept macros that the keyboard lost stay at the end while a kept entry still uses
+// them. `out` is replaced.
+void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& keyboard,
+                                const keys::KeyMap& default_map, const TextSource& texts,
+                                ProfileData& out);
+
 // The same, written to a file; 1 written, 0 when a read or the write failed (no file then).
 int BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path);
 
@@ -79,8 +100,9 @@ struct LoadOutcome {
   int active_profile;  // as read, -1 without an answer
   bool from_keyboard;  // false: the default configuration was installed
 };
-// Rebuilds the working copy from the keyboard through the working file, or installs the default
-// configuration when the keyboard cannot be read.
+// Rebuilds the working copy from the keyboard merged over the working file (or, without a sound
+// working file, over the working copy), and writes the working file. When the keyboard cannot be
+// read the working file is loaded, and the default configuration installed only without one.
 LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& working,
                                       const std::filesystem::path& documents);
 

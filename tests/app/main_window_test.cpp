@@ -15,7 +15,11 @@
 #include <fstream>
 
 #include "link/commands.h"
+#include "keys/default_key_map.h"
+#include "keys/english_texts.h"
 #include "profiles/assignments.h"
+#include "profiles/keyboard_ops.h"
+#include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 #include "ui/program_key.h"
@@ -270,6 +274,59 @@ TEST_F(MainWindowTest, ApplyWithTheDefaultProfileActiveDoesNothing) {
   EXPECT_TRUE(window->state().apply_enabled.load());
   EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), 0u);
   EXPECT_EQ(SentWithCommand(link::kCmdWriteMacroArea), 0u);
+}
+
+// The program's working file holds a macro on G1 and a text on F6, which the keyboard cannot
+// store. At the next start they are still there, whether or not another computer changed other
+// keys in the meantime; what the keyboard contradicts is taken from it.
+TEST_F(MainWindowTest, StartKeepsWhatOnlyTheProgramHolds) {
+  constexpr int kG1 = keys::kGKeyFirstEntry, kA = 0x1E, kF6 = 0x40, kB = 0x30;
+  for (const bool contradicted : {false, true}) {
+    model.SetMemories(vkbd::Memories::Factory());
+    const std::filesystem::path documents = root / "docs";
+    ASSERT_TRUE(profiles::EnsureProfileFolder(documents));
+    profiles::ProfileData saved;
+    macros::MacroRecord macro{};
+    macros::SetName(macro, u"Greeting");
+    macro.id = 7;
+    macro.cycles = 1;
+    macro.action_count = 2;
+    macro.actions[0] = {10, kA, macros::kPress};
+    macro.actions[1] = {0, kA, macros::kRelease};
+    saved.macros() = {macro};
+    profiles::SetAssignment(saved, 0, kG1, keys::kEntryMacro, 1, 7);
+    profiles::SetAssignment(saved, 0, kF6, keys::kEntryText, 0, 0);
+    saved.SetSlotText(kF6, u"hello");
+    profiles::SetAssignment(saved, 0, kA, keys::kEntryDisabled, 0, 0);
+    ASSERT_EQ(profiles::WriteProfileFile(saved, profiles::WorkingFilePath(documents)), 1);
+    {
+      // What the program last applied, or another computer's change of A on top of it.
+      testing::LoopbackTransport direct(model);
+      link::Link link(direct, clock);
+      link::CommandSet commands(link);
+      keys::EnglishTextSource texts;
+      profiles::ProfileData keyboard, download;
+      keyboard.AssignContent(saved);
+      if (contradicted) profiles::SetAssignment(keyboard, 0, kA, keys::kEntrySingleKey, 0, kB);
+      ASSERT_EQ(profiles::PrepareAndDownload({commands, keys::BuiltInDefaultKeyMap(), 255 * 128, prompter, texts},
+                                             keyboard, download, true), 1);
+    }
+    Start(/*start_hidden=*/true);
+    {
+      profiles::ProfileData& working = window->state().working;
+      std::lock_guard lock(working.lock());
+      EXPECT_EQ(profiles::GetEntry(working, 0, kG1).type, keys::kEntryMacro) << contradicted;
+      ASSERT_EQ(working.macros().size(), 1u) << contradicted;
+      EXPECT_EQ(macros::Name(working.macros()[0]), u"Greeting") << contradicted;
+      EXPECT_EQ(profiles::GetEntry(working, 0, kG1).value, working.macros()[0].id) << contradicted;
+      EXPECT_EQ(profiles::GetEntry(working, 0, kF6).type, keys::kEntryText) << contradicted;
+      EXPECT_EQ(working.slot(kF6).text, u"hello") << contradicted;
+      EXPECT_EQ(profiles::GetEntry(working, 0, kA).type,
+                contradicted ? keys::kEntrySingleKey : keys::kEntryDisabled) << contradicted;
+    }
+    window->Shutdown();
+    window.reset();
+  }
 }
 
 }  // namespace

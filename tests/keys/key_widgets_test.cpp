@@ -510,6 +510,39 @@ TEST_F(KeyWidgets, DeletingAMacroUsedInAnyLayerAsks) {
   view->ClickKeyButton(kButtonA);
 }
 
+// A plays "Hold", F1 "Greeting". "Hold" is deleted in the dialog of either key and OK pressed:
+// the list selects nothing, and no key is given a macro the user did not choose.
+TEST_F(KeyWidgets, DeletingAMacroThenOkAssignsNoOtherMacro) {
+  constexpr int kF1 = 0x3B, kButtonF1 = 1010;
+  const KeyEntry greeting{.type = kEntryMacro, .code = 1, .value = 1};
+  for (const int button : {kButtonA, kButtonF1}) {
+    working.macros() = {Macro(1, u"Greeting"), Macro(2, u"Hold")};
+    profiles::SetAssignment(working, Layer(), kA, kEntryMacro, 1, 2);
+    profiles::SetAssignment(working, Layer(), kF1, kEntryMacro, 1, 1);
+    prompter.yes_no = {true};
+    script = [&](Tessaron_DlgComposite& d) {
+      d.Editor().Select(1);
+      d.SendCommand(composite_id::kDeleteMacro);
+      EXPECT_EQ(d.Editor().selected(), -1) << button;
+      d.SendCommand(ui::kIdOk);
+    };
+    view->ClickKeyButton(button);
+    EXPECT_EQ(Entry(kA).type, kEntryDefault) << button;  // its macro went: back to its default
+    EXPECT_EQ(Entry(kF1), greeting) << button;
+    ASSERT_EQ(working.macros().size(), 1u);
+  }
+}
+
+// The keyboard has no slot for G keys: their dialog says where the assignment is kept.
+TEST_F(KeyWidgets, GKeyDialogSaysTheProgramKeepsIt) {
+  texts.Set("IDS_KEY_KEPT_BY_PROGRAM", "Kept here.");
+  std::vector<QString> notes;
+  script = [&](Tessaron_DlgComposite& d) { notes.push_back(d.KeptNote()); };
+  view->ClickKeyButton(kButtonG1);
+  view->ClickKeyButton(kButtonA);
+  EXPECT_EQ(notes, (std::vector<QString>{"Kept here.", ""}));
+}
+
 TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {
   auto* g1 = window->Button(kButtonG1);
   auto* a = window->Button(kButtonA);

@@ -314,7 +314,9 @@ TEST_F(MacroEditorTest, DeletingAMacroAsksOnlyWhenKeysUseIt) {
   editor.Select(2);
   EXPECT_TRUE(editor.DeleteMacro(used));  // unused: no question
   EXPECT_TRUE(prompter.questions.empty());
-  EXPECT_EQ(editor.selected(), 1);  // the previous entry
+  EXPECT_EQ(editor.selected(), -1);  // nothing is chosen for the user
+  EXPECT_TRUE(editor.rows().empty());
+  editor.Select(1);
 
   prompter.yes_no = {false};
   EXPECT_FALSE(editor.DeleteMacro(used));
@@ -324,7 +326,8 @@ TEST_F(MacroEditorTest, DeletingAMacroAsksOnlyWhenKeysUseIt) {
   prompter.yes_no = {true};
   EXPECT_TRUE(editor.DeleteMacro(used));
   EXPECT_EQ(editor.count(), 1);
-  EXPECT_EQ(editor.selected(), 0);
+  EXPECT_EQ(editor.selected(), -1);
+  editor.Select(0);
 
   // A macro made in this editor is not known to any key yet.
   editor.NewMacro();

@@ -308,12 +308,105 @@ TEST_F(KeyboardOps, LoadingTheKeyboardsConfiguration) {
   ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), from_file), 1);
   EXPECT_EQ(PackProfile(from_file), PackProfile(fresh));
 
+  // Without an answer the working file stays what the program holds.
   model.SetPlugged(false);
-  const LoadOutcome unplugged = LoadKeyboardConfiguration(Keyboard(), fresh, documents.path());
+  ProfileData unplugged_copy;
+  const LoadOutcome unplugged = LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
   EXPECT_EQ(unplugged.active_profile, -1);
   EXPECT_FALSE(unplugged.from_keyboard);
-  EXPECT_TRUE(fresh.macros().empty());
-  EXPECT_EQ(fresh.entry(EntryIndex(2, 0x03D)).type, keys::kEntryDefault);
+  EXPECT_EQ(PackProfile(unplugged_copy), PackProfile(fresh));
+  // Without a working file either: the default configuration.
+  std::filesystem::remove(WorkingFilePath(documents.path()));
+  const LoadOutcome nothing = LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
+  EXPECT_FALSE(nothing.from_keyboard);
+  EXPECT_TRUE(unplugged_copy.macros().empty());
+  EXPECT_EQ(unplugged_copy.entry(EntryIndex(2, 0x03D)).type, keys::kEntryDefault);
+}
+
+// What only the program holds: G keys, layer 3, launch and text entries with their texts, the
+// colour-keys marks, macro names and ids.
+void AddHostOnlySettings(ProfileData& data) {
+  auto set = [&data](int entry, keys::KeyEntry e) { e.Write(data.entry_bytes(entry)); };
+  set(keys::kGKeyFirstEntry, {keys::kEntryMacro, 3, 2, 0, 0});                 // G1 → Alpha
+  set(keys::kEntriesPerLayer + keys::kGKeyFirstEntry + 1, {keys::kEntryText, keys::kGCodeBankA + 1, 0, 0, 0});
+  data.SetSlotText(keys::kEntriesPerLayer + keys::kGKeyFirstEntry + 1, u"gg");  // G2 of profile 2
+  for (int entry : {EntryIndex(0, 0x01E), EntryIndex(0, 0x03F), 40}) {
+    keys::KeyEntry e = data.entry(entry);
+    e.marked = 1;
+    e.Write(data.entry_bytes(entry));
+  }
+  data.macros()[0].play_mode = 2;
+}
+
+TEST_F(KeyboardOps, ArrivalOfAnAgreeingKeyboardKeepsEveryHostSetting) {
+  testing::FillSample(working);
+  AddHostOnlySettings(working);
+  const macros::MacroSizes sizes = macros::ComputeSizes(working.macros());
+  for (const size_t room : {sizes.with_names, sizes.without_names}) {
+    capacity = room;
+    ASSERT_TRUE(EnsureProfileFolder(documents.path()));
+    ASSERT_EQ(WriteProfileFile(working, WorkingFilePath(documents.path())), 1);
+    prompter.messages.clear();
+    ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true), 1);
+
+    ProfileData arrived;  // a fresh start: the program holds the default configuration
+    ASSERT_TRUE(LoadKeyboardConfiguration(Keyboard(), arrived, documents.path()).from_keyboard);
+    EXPECT_EQ(PackProfile(arrived), PackProfile(working)) << room;
+    ProfileData from_file;
+    ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), from_file), 1);
+    EXPECT_EQ(PackProfile(from_file), PackProfile(working)) << room;
+  }
+}
+
+TEST_F(KeyboardOps, ArrivalOfAContradictingKeyboardTakesItsAssignments) {
+  testing::FillSample(working);
+  AddHostOnlySettings(working);
+  ASSERT_TRUE(EnsureProfileFolder(documents.path()));
+  ASSERT_EQ(WriteProfileFile(working, WorkingFilePath(documents.path())), 1);
+
+  // Another computer changed the keyboard: A of profile 1 disabled, F6's text became a key, F5's
+  // launch of profile 3 a media key, and Alpha got other cycles.
+  ProfileData other;
+  other.AssignContent(working);
+  Assign(other, 0, 0x01E, keys::kEntryDisabled, 0);
+  Assign(other, 0, 0x040, keys::kEntrySingleKey, 0x01E);
+  Assign(other, 2, 0x03F, keys::kEntryMedia, 3);
+  other.macros()[0].cycles = 9;
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), other, download, true), 1);
+
+  ProfileData arrived;
+  ASSERT_TRUE(LoadKeyboardConfiguration(Keyboard(), arrived, documents.path()).from_keyboard);
+
+  ProfileData expected;
+  expected.AssignContent(working);
+  auto taken = [&expected](int entry, uint16_t type, uint32_t value) {
+    keys::KeyEntry e = expected.entry(entry);
+    e = {type, 0, value, e.marked, e.reserved};
+    e.Write(expected.entry_bytes(entry));
+    expected.ClearSlot(entry);
+  };
+  taken(EntryIndex(0, 0x01E), keys::kEntryDisabled, 0);  // its mark stays
+  taken(EntryIndex(0, 0x040), keys::kEntrySingleKey, 0x01E);
+  taken(EntryIndex(2, 0x03F), keys::kEntryMedia, 3);
+  // The changed Alpha is the keyboard's record at its position; the old one stays for G1, which
+  // plays it on this computer. The keys that play position 0 follow the keyboard's macro.
+  auto rebuilt = macros::RebuildMacroRecords(model.memories().macro_area, english);
+  ASSERT_TRUE(rebuilt);
+  macros::MacroRecord changed = (*rebuilt)[0];
+  changed.id = 3;
+  expected.macros() = {changed, working.macros()[1], working.macros()[0]};
+  taken(EntryIndex(0, 0x03B), keys::kEntryMacro, 3);
+  taken(EntryIndex(2, 0x03B), keys::kEntryMacro, 3);
+
+  const auto got = PackProfile(arrived);
+  const auto want = PackProfile(expected);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "byte " << i;
+
+  // What the merge gives is what the keyboard holds: a download changes no key map.
+  const auto before = model.memories().key_blocks;
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), arrived, download, true), 1);
+  EXPECT_EQ(model.memories().key_blocks, before);
 }
 
 }  // namespace

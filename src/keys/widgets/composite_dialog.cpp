@@ -142,6 +142,10 @@ QString Tessaron_DlgComposite::EditedKeyShown() const {
   return m_edited_key != nullptr && m_edited_key->isVisibleTo(this) ? m_key_name : QString();
 }
 
+QString Tessaron_DlgComposite::KeptNote() const {
+  return m_kept_note->isVisibleTo(this) ? m_kept_note->text() : QString();
+}
+
 bool Tessaron_DlgComposite::ApplyEnabled() const {
   const QWidget* apply = Control(kApply);
   return apply != nullptr && apply->isEnabled();
@@ -185,6 +189,11 @@ void Tessaron_DlgComposite::BuildControls() {
   m_hint = new QLabel(this);
   m_hint->setWordWrap(true);
   m_hint->setObjectName(QStringLiteral("capture_hint"));
+  m_kept_note = new QLabel(this);
+  m_kept_note->setWordWrap(true);
+  m_kept_note->setObjectName(QStringLiteral("kept_note"));
+  m_kept_note->setFont(small_font);
+  m_kept_note->hide();
 
   m_key_field = new QLineEdit(this);
   m_key_field->setReadOnly(true);
@@ -324,6 +333,12 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
   const int insert_y = delay_box.y() + delay_box.height() + 6;
   m_insert_key->setGeometry(move_top.x(), insert_y, std::max(frame_right - 20 - move_top.x(), 120),
                             std::clamp(frame_bottom - 4 - insert_y, 20, 28));
+  // Beside the dialog's buttons, from the frame's left edge.
+  if (const QWidget* apply = Control(kApply)) {
+    const int left = m_frame->geometry().x();
+    const QRect a = apply->geometry();
+    m_kept_note->setGeometry(left, a.y(), std::max(a.x() - left - 8, 0), a.height());
+  }
   // The frame shows the page's own picture at its rectangle.
   const QRect frame = m_frame->geometry();
   m_frame->setPixmap(faces.normal.copy(frame));
@@ -367,6 +382,7 @@ void Tessaron_DlgComposite::ApplyTexts() {
   std::string hint = t.Text("IDS_KEY_CAPTURE_HINT");
   if (hint == "#Error" || hint.empty()) hint = kCaptureHintFallback;
   m_hint->setText(Q(hint));
+  m_kept_note->setText(Q(t.Text("IDS_KEY_KEPT_BY_PROGRAM")));
   m_actions->setHeaderLabels({Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_KEYS")),
                               Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_ACTION")),
                               Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_DELAY"))});
@@ -419,6 +435,8 @@ void Tessaron_DlgComposite::OnInitDialog() {
   }
   for (int id : {kTabKey, kTabMedia, kTabFunction, kClear}) Button(id)->setEnabled(!m_macro_only);
   for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel}) Control(id)->setVisible(!m_macro_only);
+  // The keyboard has no slot for G keys and never receives its default profile.
+  m_kept_note->setVisible(m_entry_number >= kGKeyFirstEntry || m_macro_only || m_layer == kLayerCount - 1);
   if (m_macro_only) m_type = kEntryMacro;
 
   m_captured = 0;
@@ -808,6 +826,8 @@ bool Tessaron_DlgComposite::DoApply() {
   }
   if (!commit.changed.empty() && m_hooks.enable_main_apply) m_hooks.enable_main_apply();
 
+  // After a delete nothing is selected: the key stays as the delete left it.
+  const bool nothing_chosen = m_type == kEntryMacro && m_editor.count() > 0 && m_editor.selected() < 0;
   AssignmentChoice choice;
   choice.type = m_type;
   choice.captured_key = m_captured;
@@ -825,7 +845,9 @@ bool Tessaron_DlgComposite::DoApply() {
   {
     std::unique_lock lock(m_context.working.lock());
     const int layer = m_context.current_layer();
-    if (layer >= 0) {
+    if (nothing_chosen) {
+      stored = true;
+    } else if (layer >= 0) {
       profiles::SetAssignment(m_context.working, layer, m_entry_number, assignment.type, assignment.code,
                               assignment.value);
       stored = true;

@@ -131,6 +131,9 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   bool Capturing() const { return m_capture->installed(); }
   macros::MacroEditor& Editor() { return m_editor; }
   QTreeWidget* ActionList() const { return m_actions; }
+  // The line saying that this computer's program keeps the assignment, not the keyboard (G keys
+  // and the keyboard's default profile); null text when hidden.
+  QString KeptNote() const;
   // In-place editing of a cell of the selected row: a drop-down for the key (column 0) and the
   // press/release state (1), a digits-only field for the delay (2).
   void BeginCellEdit(int row, int column);
@@ -198,6 +201,7 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   QLabel* m_frame = nullptr;
   QLabel* m_heading = nullptr;
   QLabel* m_hint = nullptr;
+  QLabel* m_kept_note = nullptr;  // the assignment stays on this computer
   QLineEdit* m_key_field = nullptr;
   QComboBox* m_media = nullptr;
   QComboBox* m_functions = nullptr;
