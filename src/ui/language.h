@@ -17,9 +17,10 @@
 
 namespace tessaron::ui {
 
-// Languages the program ships, by index; index 7 holds 0 and never matches.
+// Languages the program ships, by index. German came last, so that the index an older install
+// derived from its stored id stays the same.
 inline constexpr int kLanguageCount = 8;
-inline constexpr int kShippedLanguages = 7;
+inline constexpr int kShippedLanguages = 8;
 inline constexpr std::array<uint32_t, kLanguageCount> kSupportedLanguages = {
     0x0409,  // English (United States)
     0x040C,  // French
@@ -28,7 +29,7 @@ inline constexpr std::array<uint32_t, kLanguageCount> kSupportedLanguages = {
     0x0412,  // Korean
     0x0804,  // Chinese (PRC)
     0x0404,  // Chinese (Taiwan)
-    0,
+    0x0407,  // German (Germany)
 };
 inline constexpr uint32_t kEnglish = 0x0409;
 
@@ -91,7 +92,7 @@ class Language : public TextSource {
   // The stored dwLanguageId; when it is 0 or missing the default from the system language is
   // stored and returned. A stored id outside the table is kept as it is.
   uint32_t Id() const;
-  // Index 0..6 of Id() in the supported table; 0 when not found.
+  // Index 0..7 of Id() in the supported table; 0 when not found.
   int Index() const;
   // The text of `id` in section TEXT of the file of table entry `index` (8 or more, or negative,
   // uses entry 0): "#Error" when the file or key is missing, "" when present and empty, cut to

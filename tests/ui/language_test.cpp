@@ -72,7 +72,8 @@ TEST_F(LanguageTest, DefaultFromTheSystemLanguageIsStoredAndSelectsTheFile) {
       {0x0816, 0x0416, "0416"},  // Portuguese, Portugal
       {0x140C, 0x040C, "040C"},  // French, Luxembourg
       {0x2C09, 0x0409, "0409"}, {0x0412, 0x0412, "0412"},
-      {0x0407, 0x0409, "0409"},  // German: mapped, but not shipped
+      {0x0407, 0x0407, "0407"},  // German
+      {0x0C07, 0x0407, "0407"},  // German, Austria
       {0x0810, 0x0409, "0409"},  // Italian, Switzerland: mapped to Italian, not shipped
       {0x1404, 0x0409, "0409"},  // Chinese, Macao: not in the mapping
       {0x0000, 0x0409, "0409"},  // unknown
@@ -101,9 +102,15 @@ TEST_F(LanguageTest, StoredLanguageIsKeptEvenWhenNotShipped) {
   EXPECT_EQ(key.values["dwLanguageId"], 0x0411u);
   EXPECT_EQ(key.writes, 0);
 
+  // The stored ids of an older install keep their indexes and files.
   key.values["dwLanguageId"] = 0x0404;
   EXPECT_EQ(language.Index(), 6);
   EXPECT_EQ(language.Text("IDS_MAIN_Cancel"), "cancel-0404");
+  key.values["dwLanguageId"] = 0x0409;
+  EXPECT_EQ(language.Index(), 0);
+  key.values["dwLanguageId"] = 0x0407;
+  EXPECT_EQ(language.Index(), 7);
+  EXPECT_EQ(language.Text("IDS_MAIN_Cancel"), "cancel-0407");
 
   key.values["dwLanguageId"] = 0;  // 0 means nothing chosen yet
   EXPECT_EQ(language.Id(), 0x040Cu);
@@ -119,7 +126,7 @@ TEST_F(LanguageTest, MissingAndEmptyTexts) {
   EXPECT_EQ(language.Text("ids_main_cancel", 0), "Cancel");
   EXPECT_EQ(language.Text("IDS_MAIN_Cancel", 8), "Cancel");  // out of the table: entry 0
   EXPECT_EQ(language.Text("IDS_MAIN_Cancel", -1), "Cancel");
-  EXPECT_EQ(language.Text("IDS_MAIN_Cancel", 7), "#Error");  // entry 7 names no file
+  EXPECT_EQ(language.Text("IDS_MAIN_Cancel", 7), "cancel-0407");
   EXPECT_EQ(language.EffectName(7), "");
   EXPECT_EQ(language.EffectName(2), "1");
 
@@ -152,7 +159,8 @@ TEST(LanguageTables, FilesIndexesAndBroadcast) {
   EXPECT_EQ(LanguageFilePath("/p", 0x040C), std::filesystem::path("/p/Lang040C.ini"));
   EXPECT_EQ(LanguageFilePath("/p", 0x0804), std::filesystem::path("/p/Lang0804.ini"));
   EXPECT_EQ(LanguageIndexOf(0x0416), 3);
-  EXPECT_EQ(LanguageIndexOf(0), 0);       // entry 7 holds 0 but never matches
+  EXPECT_EQ(LanguageIndexOf(0), 0);       // no entry holds 0
+  EXPECT_EQ(LanguageIndexOf(0x0407), 7);  // German after the languages an older install knew
   EXPECT_EQ(LanguageIndexOf(0x0C0A), 0);  // lookups do not fold regional ids
   for (const auto& [index, sent] : {std::pair{0, 0}, {6, 6}, {7, 7}, {8, 0}, {255, 0}, {-1, 0}}) {
     EXPECT_EQ(BroadcastLanguageIndex(index), sent) << index;
@@ -192,7 +200,8 @@ TEST(LanguageTables, LocaleNamesGiveWindowsLanguageIds) {
   for (const auto& [name, id] : cases) EXPECT_EQ(LanguageIdFromLocaleName(name), id) << name;
   // Through the default rule the locale ends on a shipped language.
   EXPECT_EQ(DefaultLanguageFor(LanguageIdFromLocaleName("fr_BE.UTF-8")), 0x040Cu);
-  EXPECT_EQ(DefaultLanguageFor(LanguageIdFromLocaleName("de_DE.UTF-8")), 0x0409u);
+  EXPECT_EQ(DefaultLanguageFor(LanguageIdFromLocaleName("de_DE.UTF-8")), 0x0407u);
+  EXPECT_EQ(DefaultLanguageFor(LanguageIdFromLocaleName("de_CH.UTF-8")), 0x0407u);
 }
 
 }  // namespace
