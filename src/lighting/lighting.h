@@ -115,6 +115,11 @@ class Lighting {
   unsigned ReadBackKeyColours();
   // Build panel: the painting colours take the state's base and paint colours.
   void TakePaintingColoursFromState();
+  // The painting colours as the user left them; nothing is written.
+  void KeepPaintingColours(Colour paint, Colour base) {
+    m_painting.paint_colour = paint;
+    m_painting.base_colour = base;
+  }
 
  private:
   struct Field {

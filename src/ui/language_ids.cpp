@@ -298,9 +298,12 @@ constexpr std::string_view kTextIds[] = {
 };
 static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12);  // + start at login, the capture hint, the key picker
     "IDS_KEY_KEPT_BY_PROGRAM",  // ours: an assignment the keyboard cannot hold
+    "IDS_MAIN_KEYBOARD_ABSENT",  // ours: the keyboard is unplugged
+    "IDS_KEYBOARD_GONE_CLOSED",  // ours: a dialog closed because of it
+    "IDS_KEYBOARD_GONE_KEPT",
 };
-// + start at login, the capture hint, kept by the program
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 1);
+// + start at login, the capture hint, kept by the program, the three texts of an unplugged keyboard
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 1 + 3);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

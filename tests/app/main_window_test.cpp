@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,7 +72,8 @@ class MainWindowTest : public ::testing::Test {
         << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_OK=200,160,50,20\n"
            "CONTROL_CANCEL=260,160,50,20\nCONTROL2_APPLY=140,160,50,20\n";
     std::ofstream(root / "bin" / "Lang0409.ini")
-        << "[TEXT]\nIDS_MAIN_DEVICE_PROMRT=No keyboard\nIDS_KEYBOARD_TRAY_DESC=Keyboard\n";
+        << "[TEXT]\nIDS_MAIN_DEVICE_PROMRT=No keyboard\nIDS_KEYBOARD_TRAY_DESC=Keyboard\n"
+           "IDS_MAIN_KEYBOARD_ABSENT=Unplugged.\nIDS_MAIN_APPLY_PROMPT=Write it\n";
     language = std::make_unique<ui::Language>(root / "bin", key, system);
   }
 
@@ -274,6 +276,46 @@ TEST_F(MainWindowTest, ApplyWithTheDefaultProfileActiveDoesNothing) {
   EXPECT_TRUE(window->state().apply_enabled.load());
   EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), 0u);
   EXPECT_EQ(SentWithCommand(link::kCmdWriteMacroArea), 0u);
+}
+
+// Unplugging shows a line in the window and disables Apply, whose tooltip says why; an edit made
+// before stays and is written after the replug.
+TEST_F(MainWindowTest, UnplugIsShownAndEditsWaitForTheKeyboard) {
+  Start();
+  auto* line = window->findChild<QLabel*>("keyboard_absent");
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->isVisibleTo(window.get()));
+  {
+    std::lock_guard lock(window->state().working.lock());
+    profiles::SetAssignment(window->state().working, 0, 0x1E, keys::kEntryDisabled, 0, 0);
+  }
+  window->SetApplyEnabled(true);
+
+  model.SetPlugged(false);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconNoKeyboard; }));
+  Settle();
+  EXPECT_TRUE(window->KeyboardAbsent());
+  EXPECT_TRUE(line->isVisibleTo(window.get()));
+  EXPECT_EQ(line->text(), "Unplugged.");
+  EXPECT_FALSE(window->Button(CTessaronDlg::kIdApply)->isEnabled());
+  EXPECT_EQ(window->Button(CTessaronDlg::kIdApply)->TooltipText(), "Unplugged.");
+  window->Apply();
+  EXPECT_FALSE(window->ApplyRunning());
+
+  model.SetPlugged(true);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
+  Settle();
+  EXPECT_FALSE(window->KeyboardAbsent());
+  EXPECT_FALSE(line->isVisibleTo(window.get()));
+  EXPECT_EQ(window->Button(CTessaronDlg::kIdApply)->TooltipText(), "Write it");
+  ASSERT_TRUE(window->Button(CTessaronDlg::kIdApply)->isEnabled());
+  {
+    std::lock_guard lock(window->state().working.lock());
+    EXPECT_EQ(profiles::GetEntry(window->state().working, 0, 0x1E).type, keys::kEntryDisabled);
+  }
+  window->Apply();
+  ASSERT_TRUE(WaitFor([this] { return !window->ApplyRunning(); }));
+  EXPECT_EQ(model.memories().key_blocks[3 * 19], 0);  // A's slot: no function
 }
 
 // The program's working file holds a macro on G1 and a text on F6, which the keyboard cannot

@@ -73,6 +73,8 @@ class KeyWidgets : public ::testing::Test {
     texts.Set("IDS_MACRO_ACTION_ERR_DELAY_MAX", "At most %d ms.");
     texts.Set("IDS_MACRO_ACTION_RECORD_DELAY", "RecordDelay");
     texts.Set("IDS_KEY_MACRO_DELETE_CONFIRM_OF_KEYS", "In use. Delete?");
+    texts.Set("IDS_KEYBOARD_GONE_CLOSED", "Unplugged, closed.");
+    texts.Set("IDS_KEYBOARD_GONE_KEPT", "Kept.");
 
     window = std::make_unique<ui::CBaseDialog>(102, nullptr, dir / "Main.ini");
     window->Initialise();
@@ -541,6 +543,24 @@ TEST_F(KeyWidgets, GKeyDialogSaysTheProgramKeepsIt) {
   view->ClickKeyButton(kButtonG1);
   view->ClickKeyButton(kButtonA);
   EXPECT_EQ(notes, (std::vector<QString>{"Kept here.", ""}));
+}
+
+// The keyboard goes away while the dialog is open: what was captured is stored, the dialog
+// closes, and the user is told why (and whether anything was kept).
+TEST_F(KeyWidgets, UnplugClosesTheDialogKeepingItsEditAndSaysWhy) {
+  for (const bool edited : {true, false}) {
+    prompter.messages.clear();
+    script = [&](Tessaron_DlgComposite& d) {
+      if (edited) Key(d, kEvB, false);
+      view->OnKeyboardPresence(false);
+      EXPECT_FALSE(d.isVisible());
+    };
+    view->ClickKeyButton(kButtonA);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.messages,
+              std::vector<std::string>{edited ? "Unplugged, closed. Kept." : "Unplugged, closed."});
+    EXPECT_EQ(Entry(kA), (KeyEntry{.type = kEntrySingleKey, .value = 0x30})) << edited;
+  }
 }
 
 TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {

@@ -104,6 +104,7 @@ class LightingPanelTest : public ::testing::Test {
     background.save(QString::fromStdString((folder.path() / "Skins" / "back.png").string()), "PNG");
     WriteText(folder.path() / "Lang0409.ini",
               "[TEXT]\nIDS_KEYBOARD_FUNC_DENG=Lighting\nIDS_KEYBOARD_FUNC_USB=Report rate\n"
+              "IDS_MAIN_KEYBOARD_ABSENT=Unplugged.\n"
               "[Mode]\n1=Wave\n3=Rain\n4=Ripple\n20=Custom\n");
     language = std::make_unique<ui::Language>(folder.path(), key, system);
     SetMemories([](vkbd::Memories& m) { m.device_block[link::kDeviceBlockActiveProfile] = 1; });
@@ -397,6 +398,36 @@ TEST_F(LightingPanelTest, SwitchingOnReturnsKeysToTheirFacesAndClicksPaint) {
   Take();
   panel->OnKeyButtonClicked(keys::FindKeyButtonByName("W")->control_id);
   EXPECT_TRUE(Take().empty());
+}
+
+// Unplugged: what writes to the keyboard is disabled and says why, a click that would paint
+// says it instead of painting, and the chosen paint and base colours survive the replug.
+TEST_F(LightingPanelTest, UnpluggedPanelSaysWhyAndKeepsTheSwatches) {
+  SetRecord([](uint8_t* r) { r[record::kEffect] = 20; });
+  SwitchOn();
+  Control<CColourPickerButton>(kIdPaintColourButton)->Choose(0x00FF00);
+  Control<CColourPickerButton>(kIdBaseColourButton)->Choose(0x112233);
+  model.SetPlugged(false);
+  panel->OnKeyboardPresence(false);
+  for (int id : {kIdEffectCombo, kIdPaintColourButton, kIdBaseColourButton, kIdReportRate[0], kIdSwitchPicture}) {
+    EXPECT_FALSE(Control(id)->isEnabled()) << id;
+  }
+  EXPECT_EQ(window->Button(kIdReportRate[0])->TooltipText(), "Unplugged.");
+  panel->OnKeyButtonClicked(keys::FindKeyButtonByName("Q")->control_id);
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Unplugged."});
+  EXPECT_NE(Key("Q")->ColourFrameColour(), 0x00FF00u);
+
+  model.SetPlugged(true);
+  panel->OnKeyboardPresence(true);
+  panel->OnProfileReloaded();
+  EXPECT_TRUE(Control(kIdEffectCombo)->isEnabled());
+  EXPECT_EQ(window->Button(kIdReportRate[0])->TooltipText(), "");
+  EXPECT_EQ(Control<CColourPickerButton>(kIdPaintColourButton)->Colour(), 0x00FF00u);
+  EXPECT_EQ(Control<CColourPickerButton>(kIdBaseColourButton)->Colour(), 0x112233u);
+  EXPECT_EQ(panel->lighting().painting().paint_colour, 0x00FF00u);
+  // A reload without an unplug takes the keyboard's colours, as before.
+  panel->OnProfileReloaded();
+  EXPECT_NE(panel->lighting().painting().paint_colour, 0x00FF00u);
 }
 
 TEST_F(LightingPanelTest, TheDefaultModeShowsOnlyTheWorkingModeLabel) {

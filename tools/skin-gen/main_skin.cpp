@@ -124,6 +124,7 @@ MainLayout BuildLayout() {
   button("FUNC_MACRO", QRect(39, 68, 120, 32), Look::kPill);
   button("FUNC_DEFAULT", QRect(165, 68, 120, 32), Look::kPill);
   button("FUNC_SWITCH", QRect(291, 68, 260, 32), Look::kPill);
+  other("CONTROL_Absent", QRect(570, 68, 590, 32));  // the line shown while the keyboard is unplugged
 
   // Deck header: page keys D1..D6 with the page switch, lock indicators over the numeric pad.
   const int header_y = 122;

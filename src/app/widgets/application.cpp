@@ -141,7 +141,11 @@ void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPath
       keys::KeyboardViewContext{
           window, window.state().working,
           [&window] {
-            return window.session() != nullptr ? profiles::CurrentLayer(window.session()->commands()) : -1;
+            if (window.session() == nullptr) return -1;
+            const int layer = profiles::CurrentLayer(window.session()->commands());
+            // Unplugged: an edit goes to the profile shown and waits there for Apply.
+            if (layer < 0 && window.KeyboardAbsent()) return window.state().current_profile.load();
+            return layer;
           },
           window.state().link, language, window.prompter(), view_settings, SystemClock::Instance(),
           paths.skin_dir / "Composite.ini"},

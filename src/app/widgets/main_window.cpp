@@ -18,6 +18,7 @@
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
 #include "profiles/keyboard_ops.h"
+#include "profiles/profile_file.h"
 #include "ui/widgets/qt_prompter.h"
 #include "ui/widgets/ui_thread_prompter.h"
 
@@ -99,7 +100,13 @@ void CTessaronDlg::OnInitDialog() {
   Clock& clock = m_env.clock != nullptr ? *m_env.clock : SystemClock::Instance();
   m_session = std::make_unique<KeyboardSession>(m_state, m_env.bind_transport(m_state.link), *this,
                                                 clock);
-  if (m_session->Start(m_env.register_channels) <= 0) m_state.presence.start_hidden.store(true);
+  const int count = m_session->Start(m_env.register_channels);
+  if (count <= 0) {
+    m_state.presence.start_hidden.store(true);
+    // Without a keyboard the program shows, and edits, what it last knew.
+    std::lock_guard lock(m_state.working.lock());
+    profiles::LoadProfileFile(profiles::WorkingFilePath(m_env.documents), m_state.working);
+  }
 
   SetApplyEnabled(false);
   PlaceControls();
@@ -111,6 +118,7 @@ void CTessaronDlg::OnInitDialog() {
   PostRequest(kMsgInit, kTagInit, 0);
   const int index = m_env.language != nullptr ? m_env.language->Index() : 0;
   SendRequest(kMsgLanguage, kTagLang, index);
+  if (count <= 0) ShowKeyboardAbsent(true);
   StartTimer(kTimerPreview, 100);
 }
 
@@ -146,7 +154,8 @@ void CTessaronDlg::PlaceControls() {
     m_status->setStyleSheet(QStringLiteral("color: #66abba; background: transparent;"));
     m_status->hide();
   }
-  Button(kIdApply)->setEnabled(m_state.apply_enabled.load());
+  PlaceAbsentLine();
+  SetApplyEnabled(m_state.apply_enabled.load());
 }
 
 void CTessaronDlg::Relabel(int index) {
@@ -157,7 +166,8 @@ void CTessaronDlg::Relabel(int index) {
   Button(ui::kIdOk)->setText(text("IDS_MAIN_OK"));
   Button(ui::kIdCancel)->setText(text("IDS_MAIN_Cancel"));
   Button(kIdApply)->setText(text("IDS_MAIN_Apply"));
-  Button(kIdApply)->SetTooltipText(text("IDS_MAIN_APPLY_PROMPT"));
+  Button(kIdApply)->SetTooltipText(text(m_keyboardAbsent ? "IDS_MAIN_KEYBOARD_ABSENT" : "IDS_MAIN_APPLY_PROMPT"));
+  m_absentLine->setText(text("IDS_MAIN_KEYBOARD_ABSENT"));
   Button(kIdHelp)->SetTooltipText(text("IDS_MAIN_HELP_PROMPT"));
   Button(kIdMinimize)->SetTooltipText(text("IDS_MAIN_MINIMIZE_PROMPT"));
   Button(kIdMenu)->SetTooltipText(text("IDS_MAIN_MENU_PROMPT"));
@@ -192,6 +202,7 @@ intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lp
       return 0;
     case kMsgCloseDialogs:
       if (m_about) m_about->close();
+      ShowKeyboardAbsent(true);
       for (auto& part : m_parts) part->OnKeyboardRemoved();
       return 0;
     case kMsgBank:
@@ -221,13 +232,52 @@ void CTessaronDlg::OpenRequest() {
 
 void CTessaronDlg::ProfileReload() {
   if (!m_session) return;
-  auto context = m_session->MakeContext(*m_prompter, *m_env.language);
-  const profiles::LoadOutcome outcome =
-      profiles::LoadKeyboardConfiguration(context->keyboard, m_state.working, m_env.documents);
-  m_state.presence.active_profile.store(outcome.active_profile);
-  if (outcome.active_profile >= 0) m_state.current_profile.store(std::min(outcome.active_profile, 3));
-  SetApplyEnabled(false);
+  // Edits made while the keyboard was away stay, waiting for Apply.
+  const bool keep_edits = m_keyboardAbsent && m_state.apply_enabled.load();
+  ShowKeyboardAbsent(false);
+  int active = -1;
+  if (keep_edits) {
+    active = profiles::ReadActiveProfile(m_session->commands());
+  } else {
+    auto context = m_session->MakeContext(*m_prompter, *m_env.language);
+    active = profiles::LoadKeyboardConfiguration(context->keyboard, m_state.working, m_env.documents)
+                 .active_profile;
+    SetApplyEnabled(false);
+  }
+  m_state.presence.active_profile.store(active);
+  if (active >= 0) m_state.current_profile.store(std::min(active, 3));
   for (auto& part : m_parts) part->OnProfileReloaded();
+}
+
+void CTessaronDlg::PlaceAbsentLine() {
+  if (m_absentLine == nullptr) {
+    m_absentLine = new QLabel(this);
+    m_absentLine->setObjectName(QStringLiteral("keyboard_absent"));
+    m_absentLine->setAlignment(Qt::AlignCenter);
+    m_absentLine->setWordWrap(true);
+    m_absentLine->setStyleSheet(QStringLiteral(
+        "color: #1b1d22; background: #f0b429; border-radius: 6px; padding: 2px 10px;"
+        " font-weight: 600;"));
+    RegisterControl(kIdAbsentLine, m_absentLine);
+    m_absentLine->hide();
+  }
+  PlaceControl(kIdAbsentLine, "CONTROL_Absent", ui::DisableRule::kNeverDisable);
+  // A skin without its place: a band across the bottom of the window.
+  if (m_absentLine->width() <= 1) m_absentLine->setGeometry(16, height() - 44, width() - 32, 28);
+}
+
+void CTessaronDlg::ShowKeyboardAbsent(bool absent) {
+  if (m_keyboardAbsent == absent || m_closing) return;
+  m_keyboardAbsent = absent;
+  if (m_absentLine != nullptr) {
+    m_absentLine->setVisible(absent);
+    m_absentLine->raise();
+  }
+  SetApplyEnabled(m_state.apply_enabled.load());
+  if (ui::CPngButton* apply = Button(kIdApply)) {
+    apply->SetTooltipText(Q(Text(absent ? "IDS_MAIN_KEYBOARD_ABSENT" : "IDS_MAIN_APPLY_PROMPT")));
+  }
+  for (auto& part : m_parts) part->OnKeyboardPresence(!absent);
 }
 
 void CTessaronDlg::OnTimer(int id) {
@@ -324,11 +374,16 @@ bool CTessaronDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CTessaronDlg::SetApplyEnabled(bool enabled) {
   m_state.apply_enabled.store(enabled);
-  if (ui::CPngButton* apply = Button(kIdApply)) apply->setEnabled(enabled && !m_applyRunning);
+  if (ui::CPngButton* apply = Button(kIdApply)) {
+    apply->setEnabled(enabled && !m_applyRunning && !m_keyboardAbsent);
+  }
 }
 
 void CTessaronDlg::Apply() {
-  if (m_applyRunning || !m_session || m_closing || (m_applyBlocked && m_applyBlocked())) return;
+  if (m_applyRunning || !m_session || m_closing || m_keyboardAbsent ||
+      (m_applyBlocked && m_applyBlocked())) {
+    return;
+  }
   if (m_applyWorker.joinable()) m_applyWorker.join();
   m_applyRunning = true;
   if (ui::CPngButton* apply = Button(kIdApply)) apply->setEnabled(false);
@@ -406,7 +461,7 @@ void CTessaronDlg::Shutdown() {
 
 void CTessaronDlg::ShowButtonMenu() {
   QMenu menu(this);
-  AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")));
+  AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")))->setEnabled(!m_keyboardAbsent);
   AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
   menu.addSeparator();
   QAction* autostart = menu.addAction(Q(Text("IDS_BUTTON_MENU_AUTOSTART")));

@@ -72,6 +72,7 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   static constexpr int kIdProgress = 1177;
   static constexpr int kIdVersion = 1208;
   static constexpr int kIdStatus = 1209;
+  static constexpr int kIdAbsentLine = 1210;
   static constexpr int kCmdOpen = 32771;
   static constexpr int kCmdAbout = 32773;
   static constexpr int kCmdExit = 32774;
@@ -110,6 +111,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   bool ShutDown() const { return m_shutDown; }
   // Hidden by the program, but kept on screen (or minimised) because no tray could take it.
   bool Parked() const { return m_parked; }
+  // The keyboard was unplugged; edits are kept until it is back.
+  bool KeyboardAbsent() const { return m_keyboardAbsent; }
 
   // link::WindowNotifier, callable from any thread.
   void StartTimer(int timer_id, int elapse_ms) override;
@@ -149,6 +152,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   QPointer<QDialog> m_about;
   QLabel* m_version = nullptr;
   QLabel* m_status = nullptr;
+  QLabel* m_absentLine = nullptr;
+  bool m_keyboardAbsent = false;
   std::thread m_applyWorker;
   std::function<bool()> m_applyBlocked;
   bool m_applyRunning = false;
@@ -166,6 +171,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void Park();
   void OnTrayShownChanged(bool shown);
   void ProfileReload();
+  void PlaceAbsentLine();
+  void ShowKeyboardAbsent(bool absent);
   void ShowAbout();
   void ShowButtonMenu();
   void OpenBrandLink();

@@ -871,6 +871,17 @@ void Tessaron_DlgComposite::OnOK() {
   ui::CBaseDialog::OnOK();
 }
 
+void Tessaron_DlgComposite::CloseForAbsentKeyboard() {
+  if (!isVisible()) return;
+  const bool edited = ApplyEnabled() && DoApply();
+  Closing();
+  ui::CBaseDialog::OnCancel();
+  std::string text = m_context.texts.Text("IDS_KEYBOARD_GONE_CLOSED");
+  if (edited) text += " " + m_context.texts.Text("IDS_KEYBOARD_GONE_KEPT");
+  // After the close: the keyboard's removal is not held up by the question.
+  QMetaObject::invokeMethod(this, [this, text] { m_context.prompter.Message(text); }, Qt::QueuedConnection);
+}
+
 void Tessaron_DlgComposite::OnCancel() {
   Closing();
   ui::CBaseDialog::OnCancel();

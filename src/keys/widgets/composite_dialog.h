@@ -141,6 +141,9 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   void EndCellEdit();
   // Replaces the key picker (tests answer for the modal dialog).
   void SetKeyPicker(std::function<uint16_t(QWidget*, PickerUse, uint16_t)> pick) { m_hooks.pick_key = std::move(pick); }
+  // The keyboard was unplugged: the edits made here go into the working copy, the dialog closes
+  // and says why.
+  void CloseForAbsentKeyboard();
   // Names of the on-screen keyboard programs tried, in order.
   static QStringList OnScreenKeyboards();
 

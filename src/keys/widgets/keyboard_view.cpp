@@ -169,6 +169,10 @@ void KeyboardView::OnKeyboardRemoved() {
   if (m_dialog && m_dialog->isVisible()) m_dialog->reject();
 }
 
+void KeyboardView::OnKeyboardPresence(bool present) {
+  if (!present && m_dialog && m_dialog->isVisible()) m_dialog->CloseForAbsentKeyboard();
+}
+
 // --- Clicks ---
 
 void KeyboardView::ClickKeyButton(int control_id) {

@@ -75,6 +75,7 @@ class KeyboardView final : public ui::MainWindowPart {
   void OnProfileReloaded() override;
   void OnBankChanged() override;
   void OnKeyboardRemoved() override;
+  void OnKeyboardPresence(bool present) override;
 
   void ClickKeyButton(int control_id);
   void ToggleColourKeysMode();

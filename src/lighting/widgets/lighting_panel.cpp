@@ -307,9 +307,37 @@ void LightingPanel::OnLanguage(int index) {
 
 void LightingPanel::OnProfileReloaded() {
   if (!m_built) return;
+  const PaintingState painting = m_lighting->painting();
   m_lighting->ReadFull();
   m_lighting->RecomputeFollowFlags();
   BuildPanel();
+  if (m_keepPainting) {
+    m_keepPainting = false;
+    m_lighting->KeepPaintingColours(painting.paint_colour, painting.base_colour);
+    m_paintColour->SetColour(painting.paint_colour);
+    m_baseColour->SetColour(painting.base_colour);
+  }
+}
+
+void LightingPanel::OnKeyboardPresence(bool present) {
+  m_keyboardPresent = present;
+  if (!present) m_keepPainting = true;
+  if (!m_built) return;
+  // Every one of these writes to the keyboard at once.
+  const QString reason = present ? QString() : Text(m_language.Text("IDS_MAIN_KEYBOARD_ABSENT"));
+  auto set = [&](int id) {
+    if (QWidget* control = m_window.Control(id)) {
+      control->setEnabled(present);
+      if (auto* button = qobject_cast<ui::CPngButton*>(control)) {
+        button->SetTooltipText(reason);
+      } else {
+        control->setToolTip(reason);
+      }
+    }
+  };
+  for (int id : kEffectControls) set(id);
+  for (int id : kIdReportRate) set(id);
+  set(kIdSwitchPicture);
 }
 
 void LightingPanel::OnProfileSwitched() {
@@ -637,13 +665,17 @@ void LightingPanel::OnUserModeEdited(const QString& text) {
 void LightingPanel::OnKeyButtonClicked(int control_id) {
   if (!m_built) return;
   if (!PerKeySwitchOn()) return;
+  if (!m_keyboardPresent) {
+    m_prompter.Message(m_language.Text("IDS_MAIN_KEYBOARD_ABSENT"));
+    return;
+  }
   if (m_lighting->PaintKey(control_id) & kChangeKeyColours)
     ShowKeyColours(m_lighting->KeyColours());
 }
 
 void LightingPanel::RestoreLightingDefaults() {
   if (!m_built) return;
-  if (!PerKeySwitchOn()) return;
+  if (!PerKeySwitchOn() || !m_keyboardPresent) return;
   m_lighting->RestoreDefaults();
   BuildPanel();
   if (Editable()) ShowKeyColours(m_preview->SelectEffect(Input()));

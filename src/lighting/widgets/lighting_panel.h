@@ -81,6 +81,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void OnLanguage(int index) override;
   // The keyboard was (re)attached or asked for a reload: full read, follow flags, Build panel.
   void OnProfileReloaded() override;
+  void OnKeyboardPresence(bool present) override;
 
   // ---- What the rest of the main window calls
   // The user picked profile 1..3 (current profile already set): panel off, user modes of the new
@@ -133,6 +134,8 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   std::map<QString, QPixmap> m_pictures;
   bool m_built = false;
   bool m_defaultMode = false;
+  bool m_keyboardPresent = true;
+  bool m_keepPainting = false;  // the next reload follows an unplug: the swatches stay
   int m_progressFrame = 0;
 
   QComboBox* m_effectCombo = nullptr;

@@ -118,6 +118,23 @@ void ProfilesPart::OnKeyboardRemoved() {
   if (m_dialog && m_dialog->isVisible()) m_dialog->done(QDialog::Rejected);
 }
 
+void ProfilesPart::OnKeyboardPresence(bool present) {
+  // Switching writes the keyboard's profile; the manager's Apply does too.
+  const QString reason = present ? QString() : QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_KEYBOARD_ABSENT"));
+  for (int i = 0; i < kProfileCount; ++i) {
+    if (auto* button = ProfileButton(m_ctx.window, i)) {
+      button->setEnabled(present);
+      button->SetTooltipText(reason);
+    }
+  }
+  if (auto* manager = m_ctx.window.Button(kIdProfileManager)) manager->setEnabled(present);
+  if (!present && m_dialog && m_dialog->isVisible()) {
+    m_dialog->done(QDialog::Rejected);
+    const std::string text = m_ctx.texts.Text("IDS_KEYBOARD_GONE_CLOSED");
+    QMetaObject::invokeMethod(this, [this, text] { m_ctx.prompter.Message(text); }, Qt::QueuedConnection);
+  }
+}
+
 KeyboardContext ProfilesPart::Keyboard(Prompter& prompter, const keys::KeyMap& map) const {
   return {m_ctx.commands, map, m_ctx.presence.macro_capacity.load(), prompter, m_ctx.texts};
 }

@@ -82,6 +82,7 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   void OnLanguage(int index) override;
   void OnProfileReloaded() override;
   void OnKeyboardRemoved() override;
+  void OnKeyboardPresence(bool present) override;
 
   // Reads the keyboard's active profile and shows it: the shared value, the default-mode
   // indicator. -1 without an answer.

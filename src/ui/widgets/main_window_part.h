@@ -33,6 +33,9 @@ class MainWindowPart {
   virtual void OnBankChanged() {}
   // The keyboard went away: close what edits it.
   virtual void OnKeyboardRemoved() {}
+  // The keyboard was unplugged (false) or is back (true): what writes to it is disabled while it
+  // is away, and what closes says why.
+  virtual void OnKeyboardPresence(bool present) { (void)present; }
 };
 
 }  // namespace tessaron::ui
