@@ -301,9 +301,13 @@ static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12);  // + start at
     "IDS_MAIN_KEYBOARD_ABSENT",  // ours: the keyboard is unplugged
     "IDS_KEYBOARD_GONE_CLOSED",  // ours: a dialog closed because of it
     "IDS_KEYBOARD_GONE_KEPT",
+    "IDS_BACKUP_SAVED",  // ours: where a backup went
+    "IDS_BACKUP_FAILED",
+    "IDS_RESTORE_PROGRESS",  // ours: the box while a restore writes
 };
-// + start at login, the capture hint, kept by the program, the three texts of an unplugged keyboard
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 1 + 3);
+// + start at login, the capture hint, kept by the program, the three texts of an unplugged
+// keyboard, backup and restore
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 1 + 3 + 3);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

@@ -535,14 +535,23 @@ TEST_F(KeyWidgets, DeletingAMacroThenOkAssignsNoOtherMacro) {
   }
 }
 
-// The keyboard has no slot for G keys: their dialog says where the assignment is kept.
-TEST_F(KeyWidgets, GKeyDialogSaysTheProgramKeepsIt) {
+// The keyboard has no slot for G keys: their dialog says where the assignment is kept. Every
+// dialog's title names the key it edits.
+TEST_F(KeyWidgets, DialogTitleNamesTheKeyAndGKeysSayTheProgramKeepsThem) {
   texts.Set("IDS_KEY_KEPT_BY_PROGRAM", "Kept here.");
-  std::vector<QString> notes;
-  script = [&](Tessaron_DlgComposite& d) { notes.push_back(d.KeptNote()); };
+  texts.Set("IDS_KEYBOARD_KEY_SETTING", "Key Assignment");
+  std::vector<QString> notes, titles;
+  script = [&](Tessaron_DlgComposite& d) {
+    notes.push_back(d.KeptNote());
+    titles.push_back(d.windowTitle());
+  };
   view->ClickKeyButton(kButtonG1);
   view->ClickKeyButton(kButtonA);
-  EXPECT_EQ(notes, (std::vector<QString>{"Kept here.", ""}));
+  SetBankB();
+  view->ClickKeyButton(kButtonG1);
+  EXPECT_EQ(notes, (std::vector<QString>{"Kept here.", "", "Kept here."}));
+  EXPECT_EQ(titles, (std::vector<QString>{"Key Assignment: G1 (A)", "Key Assignment: A",
+                                          "Key Assignment: G1 (B)"}));
 }
 
 // The keyboard goes away while the dialog is open: what was captured is stored, the dialog

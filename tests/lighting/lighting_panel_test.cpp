@@ -612,6 +612,9 @@ TEST_F(LightingPanelTest, ControlsShowTheirNewStateAndTheUserModeFileFollows) {
   EXPECT_EQ(PictureOf(kIdTool[1]), "user2down");
   auto* modes = Control<QComboBox>(kIdUserModeCombo);
   ASSERT_EQ(modes->count(), 10);
+  // Unnamed layouts (stored as "0") show their numbers; the file keeps "0".
+  EXPECT_EQ(modes->itemText(0), "1");
+  EXPECT_EQ(modes->itemText(9), "10");
   modes->lineEdit()->selectAll();
   QTest::keyClicks(modes->lineEdit(), "Red");
   EXPECT_EQ(modes->itemText(0), "Red");
@@ -619,6 +622,7 @@ TEST_F(LightingPanelTest, ControlsShowTheirNewStateAndTheUserModeFileFollows) {
   const ui::IniFile file(UserModeFile::PathFor(Prefix(), 1));
   EXPECT_EQ(file.GetString("MODENAME", "0", ""), "Red");
   EXPECT_EQ(file.GetString("Mode0", "tool", ""), "1");
+  EXPECT_EQ(file.GetString("MODENAME", "1", "0"), "0");
 }
 
 TEST_F(LightingPanelTest, ThePreviewDrawsColourFramesOnTheKeys) {

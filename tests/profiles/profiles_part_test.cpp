@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,17 @@ class ObservedPrompter final : public Prompter {
   tessaron::testing::ScriptedPrompter script;
   std::function<void()> during_question;
   std::vector<QThread*> threads;
+  int beside_busy_box = 0;  // messages shown while a progress box was still up
 
+  static bool BusyBoxShown() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) return true;
+    }
+    return false;
+  }
   void Message(std::string_view text, std::string_view caption) override {
     threads.push_back(QThread::currentThread());
+    if (BusyBoxShown()) ++beside_busy_box;
     script.Message(text, caption);
   }
   bool AskYesNo(std::string_view text, bool default_no) override {
@@ -57,6 +66,8 @@ class ProfilesPartTest : public ::testing::Test {
     texts.Set(kDefaultProfileNameId, "Default profile");
     texts.Set(kProfileSelectPromptId, "Apply first?");
     texts.Set("IDS_MAIN_PROMPT_INPORT", "Cannot restore.");
+    texts.Set("IDS_BACKUP_SAVED", "Backed up to:");
+    texts.Set("IDS_BACKUP_FAILED", "Not backed up to:");
     presence.macro_capacity = 255 * 128;
     window = std::make_unique<testing::PartWindow>(program.path());
     window->Initialise();
@@ -379,7 +390,14 @@ TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
   prompter.files = {file.string()};
   window->SendCommand(kIdBackup);
   ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_TRUE(prompter.messages.empty());
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Backed up to:\n" + file.string()});
+  prompter.messages.clear();
+  // A folder that cannot be written says so.
+  prompter.files = {(documents.path() / "none" / "x.fwc").string()};
+  window->SendCommand(kIdBackup);
+  EXPECT_EQ(prompter.messages,
+            std::vector<std::string>{"Not backed up to:\n" + (documents.path() / "none" / "x.fwc").string()});
+  prompter.messages.clear();
   std::vector<uint8_t> expected(working.header_block().begin(), working.header_block().end());
 
   working.InstallDefault();
@@ -448,6 +466,7 @@ TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
     apply_enabled = false;
     prompter.messages.clear();
     observed.threads.clear();
+    observed.beside_busy_box = 0;
     presence.macro_capacity = c.capacity;
     prompter.files = {c.file().string()};
     window->SendCommand(kIdRestore);
@@ -457,6 +476,7 @@ TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
       EXPECT_EQ(prompter.messages[i].rfind(c.first_messages[i], 0), 0u) << prompter.messages[i];
     }
     for (QThread* thread : observed.threads) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_EQ(observed.beside_busy_box, 0);
     EXPECT_EQ(KeyA(0).type == keys::kEntryDisabled, !c.working_replaced);
     // A refusal leaves Apply alone; a partial download leaves it on.
     EXPECT_EQ(apply_enabled, c.working_replaced);

@@ -142,6 +142,16 @@ QString Tessaron_DlgComposite::EditedKeyShown() const {
   return m_edited_key != nullptr && m_edited_key->isVisibleTo(this) ? m_key_name : QString();
 }
 
+QString Tessaron_DlgComposite::EntryName() const {
+  if (m_entry_number >= kGKeyFirstEntry) {
+    const int g = (m_entry_number - kGKeyFirstEntry) % kGKeysPerBank + 1;
+    const bool bank_b = m_entry_number >= kGKeyFirstEntry + kGKeysPerBank;
+    return QStringLiteral("G%1 (%2)").arg(g).arg(bank_b ? QLatin1Char('B') : QLatin1Char('A'));
+  }
+  if (!m_key_name.isEmpty()) return m_key_name;  // as the opener labels it
+  return Q(KeyName(KeyIndexToCode(static_cast<uint16_t>(m_entry_number)), m_context.texts));
+}
+
 QString Tessaron_DlgComposite::KeptNote() const {
   return m_kept_note->isVisibleTo(this) ? m_kept_note->text() : QString();
 }
@@ -354,6 +364,8 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
 void Tessaron_DlgComposite::ApplyTexts() {
   const TextSource& t = m_context.texts;
   m_heading->setText(Q(t.Text(m_macro_only ? "IDS_KEYBOARD_EDIT_TISHI" : "IDS_KEYBOARD_KEY_SETTING")));
+  // Task switchers and screen readers show the title: it names the key.
+  setWindowTitle(m_macro_only ? m_heading->text() : m_heading->text() + QStringLiteral(": ") + EntryName());
   Button(kTabKey)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_KEY")));
   Button(kTabMacro)->setText(Q(t.Text("IDS_COMPOSITE_SELECT_MACRO")));
   Button(kTabMedia)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_MEDIA")));

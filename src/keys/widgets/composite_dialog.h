@@ -134,6 +134,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   // The line saying that this computer's program keeps the assignment, not the keyboard (G keys
   // and the keyboard's default profile); null text when hidden.
   QString KeptNote() const;
+  // The edited key's name: its key name, or "G3 (B)".
+  QString EntryName() const;
   // In-place editing of a cell of the selected row: a drop-down for the key (column 0) and the
   // press/release state (1), a digits-only field for the delay (2).
   void BeginCellEdit(int row, int column);

@@ -122,6 +122,12 @@ QString Text(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// A layout nobody named yet carries the file's default name "0": ten of them would be ten "0"s,
+// so it shows its number. The stored name stays.
+QString UserModeText(const std::string& name, size_t mode) {
+  return name == "0" ? QString::number(mode + 1) : Text(name);
+}
+
 }  // namespace
 
 LightingPanel::LightingPanel(ui::CBaseDialog& window, CommandSource commands,
@@ -503,10 +509,10 @@ void LightingPanel::ShowUserModes() {
     const auto& names = m_lighting->user_mode_names();
     if (m_userModeCombo->count() != static_cast<int>(names.size())) {
       m_userModeCombo->clear();
-      for (const std::string& name : names) m_userModeCombo->addItem(Text(name));
+      for (size_t i = 0; i < names.size(); ++i) m_userModeCombo->addItem(UserModeText(names[i], i));
     } else {
       for (size_t i = 0; i < names.size(); ++i)
-        m_userModeCombo->setItemText(static_cast<int>(i), Text(names[i]));
+        m_userModeCombo->setItemText(static_cast<int>(i), UserModeText(names[i], i));
     }
     m_userModeCombo->setCurrentIndex(m_lighting->current_user_mode());
   }
@@ -654,8 +660,8 @@ void LightingPanel::OnUserModeEdited(const QString& text) {
   QLineEdit* edit = m_userModeCombo->lineEdit();
   const int cursor = edit->cursorPosition();
   const QSignalBlocker block(m_userModeCombo);
-  m_userModeCombo->setItemText(mode,
-                               Text(m_lighting->user_mode_names()[static_cast<size_t>(mode)]));
+  m_userModeCombo->setItemText(
+      mode, UserModeText(m_lighting->user_mode_names()[static_cast<size_t>(mode)], static_cast<size_t>(mode)));
   if (m_userModeCombo->currentIndex() == mode) {
     edit->setText(text);
     edit->setCursorPosition(cursor);

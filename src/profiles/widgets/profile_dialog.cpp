@@ -52,6 +52,7 @@ void CTessaron_DlgProfile::OnInitDialog() {
     RegisterControl(kIdProfileList, m_list);
   }
   PlaceControl(kIdProfileList, "PROGRAM_LIST");
+  setWindowTitle(QString::fromStdString(m_part.context().texts.Text("IDS_KEYBOARD_FUNC_PROFILE")));
 
   // The rows always come from the working file, never from the stored list.
   m_filling = true;

@@ -19,7 +19,35 @@ ui::CPngButton* ProfileButton(ui::CBaseDialog& window, int profile) {
 }  // namespace
 
 ProfilesPart::ProfilesPart(ProfilesPartContext context)
-    : m_ctx(std::move(context)), m_worker_prompter(*this, m_ctx.prompter) {}
+    : m_ctx(std::move(context)), m_worker_prompter(*this, m_progress_closing) {}
+
+void ProfilesPart::CloseProgress() {
+  if (m_progress) {
+    m_progress->close();
+    m_progress->deleteLater();
+  }
+}
+
+void ProfilesPart::ProgressClosingPrompter::Message(std::string_view text, std::string_view caption) {
+  m_part.CloseProgress();
+  m_part.m_ctx.prompter.Message(text, caption);
+}
+bool ProfilesPart::ProgressClosingPrompter::AskYesNo(std::string_view text, bool default_no) {
+  m_part.CloseProgress();
+  return m_part.m_ctx.prompter.AskYesNo(text, default_no);
+}
+std::optional<std::string> ProfilesPart::ProgressClosingPrompter::OpenFile(const FileDialog& dialog) {
+  m_part.CloseProgress();
+  return m_part.m_ctx.prompter.OpenFile(dialog);
+}
+std::optional<std::string> ProfilesPart::ProgressClosingPrompter::SaveFile(const FileDialog& dialog) {
+  m_part.CloseProgress();
+  return m_part.m_ctx.prompter.SaveFile(dialog);
+}
+std::optional<uint32_t> ProfilesPart::ProgressClosingPrompter::ChooseColour(uint32_t initial) {
+  m_part.CloseProgress();
+  return m_part.m_ctx.prompter.ChooseColour(initial);
+}
 
 ProfilesPart::~ProfilesPart() {
   if (m_restore_thread.joinable()) {
@@ -267,7 +295,8 @@ void ProfilesPart::Backup() {
                                     kProfileFileFilter};
   const auto path = m_ctx.prompter.SaveFile(dialog);
   if (!path) return;
-  profiles::Backup(m_ctx.working, *path);
+  const bool saved = profiles::Backup(m_ctx.working, *path) == 1;
+  m_ctx.prompter.Message(m_ctx.texts.Text(saved ? "IDS_BACKUP_SAVED" : "IDS_BACKUP_FAILED") + "\n" + *path);
 }
 
 void ProfilesPart::Restore() {
@@ -291,14 +320,16 @@ void ProfilesPart::Restore() {
   m_progress->setCancelButton(nullptr);
   m_progress->setRange(0, 0);
   m_progress->setMinimumDuration(0);
-  m_progress->setLabelText(QStringLiteral("Restoring the configuration..."));
+  const QString busy = QString::fromStdString(m_ctx.texts.Text("IDS_RESTORE_PROGRESS"));
+  m_progress->setWindowTitle(QString::fromStdString(m_ctx.texts.Text("IDS_BUTTON_MENU_IMPORT")).remove(QStringLiteral("...")));
+  m_progress->setLabelText(busy);
   m_progress->show();
-  m_ctx.commands.SetReportObserver([this] {
+  m_ctx.commands.SetReportObserver([this, busy] {
     const int count = ++m_restore_reports;
     QMetaObject::invokeMethod(
         this,
-        [this, count] {
-          if (m_progress) m_progress->setLabelText(QStringLiteral("Restoring the configuration... %1 reports").arg(count));
+        [this, busy, count] {
+          if (m_progress) m_progress->setLabelText(QStringLiteral("%1 (%2)").arg(busy).arg(count));
         },
         Qt::QueuedConnection);
   });
@@ -316,10 +347,7 @@ void ProfilesPart::Restore() {
 void ProfilesPart::FinishRestore(RestoreResult result) {
   m_restore_thread.join();
   m_ctx.commands.SetReportObserver(nullptr);
-  if (m_progress) {
-    m_progress->close();
-    m_progress->deleteLater();
-  }
+  CloseProgress();
   if (result != RestoreResult::kRefused) {
     {
       std::lock_guard lock(m_ctx.working.lock());

@@ -124,6 +124,22 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   bool m_asking = false;  // a switch is asking about unapplied changes
   bool m_default_mode_shown = false;
 
+  // What Restore's worker says: the busy box closes first, so that the message is not hidden
+  // behind it or shown beside a box that claims the restore still runs.
+  class ProgressClosingPrompter final : public Prompter {
+   public:
+    explicit ProgressClosingPrompter(ProfilesPart& part) : m_part(part) {}
+    void Message(std::string_view text, std::string_view caption = {}) override;
+    bool AskYesNo(std::string_view text, bool default_no = true) override;
+    std::optional<std::string> OpenFile(const FileDialog& dialog) override;
+    std::optional<std::string> SaveFile(const FileDialog& dialog) override;
+    std::optional<uint32_t> ChooseColour(uint32_t initial) override;
+
+   private:
+    ProfilesPart& m_part;
+  };
+  void CloseProgress();
+
   // Restore's download on a worker; the staging copies are the worker's alone until it ends.
   std::thread m_restore_thread;
   bool m_restore_starting = false;  // waiting for Apply before the worker starts
@@ -131,6 +147,7 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   std::unique_ptr<ProfileData> m_restore_working;
   std::unique_ptr<ProfileData> m_restore_download;
   std::unique_ptr<keys::KeyMap> m_restore_map;
+  ProgressClosingPrompter m_progress_closing{*this};
   UiThreadPrompter m_worker_prompter;
   QPointer<QProgressDialog> m_progress;
 };
