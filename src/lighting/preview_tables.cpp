@@ -17,7 +17,7 @@ constexpr const char* kGridText[kGridRows] = {
     "- CapsLock A S D F G H J K L Semicolon Quote Enter - - - - - Num4 Num5 Num6 NumPlus",
     "- LeftShift Z X C V B N M Comma Period Slash - - RightShift RightShift - Up - Num1 Num2 Num3 "
     "NumEnter",
-    "LeftCtrl LeftWin LeftAlt - - - Space - - RightAlt RightAlt Fn App - RightCtrl RightCtrl Left "
+    "LeftCtrl LeftWin LeftAlt - - - Space - - RightAlt RightWin Fn App - RightCtrl RightCtrl Left "
     "Down Right Num0 Num0 NumPeriod -",
 };
 
@@ -27,13 +27,13 @@ constexpr const char* kKeyOrderText =
     "NumPeriod NumEnter NumPlus NumMinus NumStar NumSlash NumLock PageUp Home Insert Backspace "
     "Equals Minus 0 9 8 7 6 5 4 3 2 1 Q A Z X C V B N M Comma Period Slash RightShift Up Num1 Num2 "
     "Num3 Num6 Num9 Num8 Num7 PageDown End Delete Backslash RightBracket LeftBracket P O I U Y T R "
-    "E W S D F G H J K L Semicolon Quote Enter Num4 Num5";
+    "E W S D F G H J K L Semicolon Quote Enter Num4 Num5 RightWin";
 
 constexpr const char* kRingText[kRings] = {
     "O",
     "9 I K L P 0",
     "F8 8 U J M Comma Period Semicolon LeftBracket Minus",
-    "F7 7 Y H N RightAlt Slash Quote RightBracket Equals F9",
+    "F7 7 Y H N RightAlt RightWin Slash Quote RightBracket Equals F9",
     "F6 6 T G B Fn RightShift Enter Backslash Backspace F10 F11",
     "F5 5 R F V Space App RightCtrl Delete Insert F12",
     "F4 4 E D C Left Up End Home PrintScreen",
@@ -50,7 +50,7 @@ constexpr const char* kSparkleText =
     "PageDown Esc V 1 LeftWin O G F9 B 6 LeftCtrl F10 F1 Up L Num3 RightCtrl LeftBracket "
     "ScrollLock Pause T 9 Num7 NumSlash Num9 NumPeriod Backslash F7 Down Num6 A Minus Semicolon F2 "
     "8 Backspace F S RightBracket Y E Equals Left X C NumLock 2 PrintScreen N Comma W J Num8 D "
-    "Home Fn App F8 Right 5 I 0 RightShift LeftShift Num5 Quote P F4 M";
+    "Home Fn App F8 Right 5 I 0 RightShift LeftShift Num5 Quote P F4 M RightWin";
 
 constexpr const char* kSweepText[] = {
     "Esc NumEnter",
@@ -62,7 +62,7 @@ constexpr const char* kSweepText[] = {
     "F6 RightCtrl 3 Num1 Tab NumPlus",
     "F7 App 4 Up Q Num6",
     "F8 Fn 5 RightShift W Num5",
-    "F9 RightAlt 6 Slash E Num4",
+    "F9 RightAlt RightWin 6 Slash E Num4",
     "Equals Comma 7 Period R",
     "RightBracket K 8 Comma T",
     "Quote I 9 K Y Enter",

@@ -12,13 +12,14 @@ namespace tessaron::lighting::preview {
 
 inline constexpr int kGridRows = 6;
 inline constexpr int kGridColumns = 23;
-inline constexpr int kPreviewKeys = 104;
+inline constexpr int kPreviewKeys = 105;
 inline constexpr int kWheelSize = 192;
 inline constexpr int kRings = 12;
 inline constexpr uint8_t kNoKey = 0xFF;
 
-// The keys of the preview, each as its colour index. The preview's 104 keys are the key buttons
-// without the right Win key, plus Fn.
+// The keys of the preview, each as its colour index: the 104 key buttons and Fn. The right Win
+// key, which the tables once left dark, sits in its own grid column beside right Alt and comes
+// last in the key order and the sparkle sequence, so that every other key keeps its place.
 struct Tables {
   // Rows 0..5 of the keyboard, 23 columns; a key spanning two columns appears in both.
   std::array<std::array<uint8_t, kGridColumns>, kGridRows> grid;

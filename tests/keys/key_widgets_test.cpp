@@ -572,6 +572,17 @@ TEST_F(KeyWidgets, UnplugClosesTheDialogKeepingItsEditAndSaysWhy) {
   }
 }
 
+// Without an on-screen keyboard on the path, its button says which packages provide one.
+TEST_F(KeyWidgets, OnScreenKeyboardButtonSaysWhenNoneIsInstalled) {
+  texts.Set("IDS_KEY_NO_OSK", "Install onboard.");
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", dir.c_str(), 1);
+  script = [&](Tessaron_DlgComposite& d) { d.SendCommand(composite_id::kKeyboardButton); };
+  view->ClickKeyButton(kButtonA);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{"Install onboard."});
+}
+
 TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {
   auto* g1 = window->Button(kButtonG1);
   auto* a = window->Button(kButtonA);

@@ -47,7 +47,7 @@ PreviewInput Input(int effect, bool multicolour = false, int direction = kDirect
   return in;
 }
 
-TEST(PreviewTablesTest, EveryTableHoldsTheSameHundredAndFourKeys) {
+TEST(PreviewTablesTest, EveryTableHoldsEveryKeyButtonAndFn) {
   const Tables& t = PreviewTables();
   std::set<int> grid;
   for (const auto& row : t.grid) {
@@ -57,11 +57,11 @@ TEST(PreviewTablesTest, EveryTableHoldsTheSameHundredAndFourKeys) {
   }
   const std::set<int> order(t.key_order.begin(), t.key_order.end());
   const std::set<int> sparkle(t.sparkle.begin(), t.sparkle.end());
-  EXPECT_EQ(grid.size(), 104u);
+  EXPECT_EQ(grid.size(), 105u);
   EXPECT_EQ(order, grid);
   EXPECT_EQ(sparkle, grid);
   EXPECT_EQ(grid.count(keys::kFnColourIndex), 1u);
-  EXPECT_EQ(grid.count(keys::FindKeyButtonByName("RightWin")->colour_index), 0u);
+  EXPECT_EQ(grid.count(keys::FindKeyButtonByName("RightWin")->colour_index), 1u);
   for (int k : grid) EXPECT_NE(t.ring_of[static_cast<size_t>(k)], 0) << NameOf(k);
   EXPECT_EQ(t.ring_of[static_cast<size_t>(Key("O"))], 1);
   EXPECT_EQ(t.ring_of[static_cast<size_t>(Key("NumEnter"))], 12);
@@ -150,7 +150,7 @@ TEST(PreviewTest, StillEffectsShowFacesColoursOrTheKeyColours) {
   }
   engine.Tick(Input(7));
   EXPECT_EQ(engine.frame()[keys::kFnColourIndex], kWhite);
-  EXPECT_EQ(engine.frame()[right_win], kShowFace);
+  EXPECT_EQ(engine.frame()[right_win], kWhite);  // lit like every other key
   std::array<uint8_t, 512> slot{};
   slot[64 * 3 + 2] = 200;
   slot[125 * 3] = 7;

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/paths.h"
+#include "app/widgets/help_viewer.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/single_instance.h"
 #include "keys/widgets/keyboard_view.h"
@@ -229,8 +230,11 @@ int CTessaronApp::Run(int argc, char** argv) {
   };
   environment.register_channels = [&hidserv](link::Transport&) { hidserv->RegisterChannels(); };
   environment.denied_devices = [&hidserv] { return hidserv != nullptr ? hidserv->DeniedDeviceCount() : -1; };
-  environment.help = [help = paths.help_dir / "index.html"] {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
+  // In a window of the program's own: a desktop without a handler for local pages would
+  // otherwise show nothing at all.
+  environment.help = [help = paths.help_dir / "index.html", &language] {
+    ShowGuide(nullptr, help, QString::fromStdString(language.Text("IDS_MAIN_HELP_PROMPT")),
+              QString::fromStdString(language.Text("IDS_HELP_LOCATION")));
   };
   environment.release_instance = [&instance] { instance.Release(); };
 

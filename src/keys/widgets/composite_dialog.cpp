@@ -753,6 +753,8 @@ void Tessaron_DlgComposite::StartOnScreenKeyboard() {
       return;
     }
   }
+  // The button would otherwise do nothing at all.
+  m_context.prompter.Message(m_context.texts.Text("IDS_KEY_NO_OSK"));
 }
 
 void Tessaron_DlgComposite::PickKeyForPage() {
