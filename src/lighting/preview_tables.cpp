@@ -177,7 +177,6 @@ constexpr std::array<uint8_t, 128> kSlow = [] {
 
 int PreviewKeyIndex(std::string_view name) {
   if (name == "Fn") return keys::kFnColourIndex;
-  if (name == "RightWin") return -1;  // not part of the preview
   const keys::KeyButton* button = keys::FindKeyButtonByName(std::string(name));
   return button != nullptr ? button->colour_index : -1;
 }

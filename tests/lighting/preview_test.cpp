@@ -199,7 +199,7 @@ TEST(PreviewTest, CentreWaveRunsInCyclesOfTwelveTicks) {
   }
   EXPECT_EQ(lit[0], std::set<std::string>{});
   EXPECT_EQ(lit[1], std::set<std::string>{"RightAlt"});
-  EXPECT_EQ(lit[2], (std::set<std::string>{"Comma", "RightAlt"}));
+  EXPECT_EQ(lit[2], (std::set<std::string>{"Comma", "RightWin"}));
   // The top seed lights F6 every twelfth tick from the seventh on.
   for (size_t i = 0; i < 48; ++i) {
     EXPECT_EQ(lit[i].count("F6") == 1, i % 12 == 6) << "tick " << i + 1;
@@ -251,8 +251,9 @@ TEST(PreviewTest, SparkleCounterStartsAtEntryOneAndIsNeverReset) {
   };
   EXPECT_EQ(lit(), (std::set<std::string>{"Grave", "Num1", "NumMinus"}));
   for (int i = 0; i < 33; ++i) engine.Tick(Input(14));
-  // Tick 35 takes entries 103, 0 and 1, with the last three random values.
-  const std::pair<const char*, int> last[] = {{"M", 3}, {"R", 2}, {"RightAlt", 1}};
+  // Tick 35 takes entries 103, 104 (the right Win key, last in the sequence) and 0, with the
+  // last three random values.
+  const std::pair<const char*, int> last[] = {{"M", 3}, {"RightWin", 2}, {"R", 1}};
   for (const auto& [name, back] : last) {
     EXPECT_EQ(engine.frame()[static_cast<size_t>(Key(name))],
               Scale(w[static_cast<size_t>(next - back) % 192], 235))

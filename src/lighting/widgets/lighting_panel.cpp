@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "base/prompter.h"
 #include "keys/key_buttons.h"
 #include "lighting/widgets/lighting_panel_ids.h"
 #include "lighting/widgets/panel_controls.h"
