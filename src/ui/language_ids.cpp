@@ -295,8 +295,6 @@ constexpr std::string_view kTextIds[] = {
     "IDS_KEY_GROUP_KEYPAD",
     "IDS_KEY_GROUP_MEDIA",
     "IDS_KEY_GROUP_OTHER",
-};
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12);  // + start at login, the capture hint, the key picker
     "IDS_KEY_KEPT_BY_PROGRAM",  // ours: an assignment the keyboard cannot hold
     "IDS_MAIN_KEYBOARD_ABSENT",  // ours: the keyboard is unplugged
     "IDS_KEYBOARD_GONE_CLOSED",  // ours: a dialog closed because of it
@@ -307,9 +305,9 @@ static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12);  // + start at
     "IDS_KEY_NO_OSK",  // ours: no on-screen keyboard installed
     "IDS_HELP_LOCATION",  // ours: the help viewer names the guide's file
 };
-// + start at login, the capture hint, kept by the program, the three texts of an unplugged
-// keyboard, backup and restore, no on-screen keyboard, the guide's file
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 1 + 3 + 3 + 2);
+// + start at login, the capture hint, the key picker, kept by the program, the three texts of an
+// unplugged keyboard, backup and restore, no on-screen keyboard, the guide's file
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
