@@ -214,6 +214,16 @@ class Rig:
 
     # --- the tray ---
 
+    @staticmethod
+    def item_property(item, name):
+        return item.Get("org.kde.StatusNotifierItem", name, dbus_interface="org.freedesktop.DBus.Properties")
+
+    @staticmethod
+    def item_icon(item):
+        # A picture of the program's own is handed over as a file name or as pixels.
+        return (str(Rig.item_property(item, "IconName")),
+                bytes(b"".join(bytes(p[2]) for p in Rig.item_property(item, "IconPixmap"))))
+
     def items(self):
         try:
             watcher = dbus.SessionBus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
@@ -298,6 +308,10 @@ def run_checks(rig):
     _, layout = menu.GetLayout(0, -1, ["label"], dbus_interface="com.canonical.dbusmenu")
     labels = [str(child[1].get("label", "")).replace("_", "") for child in layout[2]]
     check("the item's menu holds open, about and exit", labels == ["Open", "About", "Exit"], str(labels))
+    tooltip = rig.item_property(item, "ToolTip")
+    check("the item's tooltip is the program's", "Tessaron keyboard" in (str(tooltip[2]), str(tooltip[3])),
+          str(tooltip[2:]))
+    attached_icon = rig.item_icon(item)
     check("the window stays open when the tray appears after it was opened", rig.main_view() is not None)
 
     # Cancel hides the window to the tray; a single activation brings it back.
@@ -365,6 +379,8 @@ def run_checks(rig):
     # Without a keyboard, the tray's open request says so in a message box.
     rig.vkbd("unplug")
     wait_for("the window to hide when the keyboard goes", lambda: rig.main_view() is None, 5)
+    wait_for("the icon without a keyboard", lambda: rig.item_icon(item) != attached_icon, 5)
+    check("the item's icon changes when the keyboard goes", True)
     item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
     box = wait_for("the message box", lambda: (rig.other_views() or [None])[0], 5)
     x, y, w, h = rig.box(box)
