@@ -53,6 +53,7 @@ TEST(DefaultSkinTest, MainWindowPlacesEveryControl) {
   const SkinScreen screen = ReadSkinScreen(main_ini);
   EXPECT_TRUE(std::filesystem::exists(Skins() / screen.background));
   EXPECT_TRUE(std::filesystem::exists(Skins() / screen.mask));
+  EXPECT_EQ(screen.link, "");  // the logo opens the installed guide, not an address that is not there
   for (const char* label : {"Usb", "Lighting", "Working", "Profiles", "Deng", "Light", "FX", "Speed", "Color",
                             "JColor", "DC", "Tool"}) {
     EXPECT_NE(LabelText(main_ini, SkinLabelSet::kControlName, label), "") << label;

@@ -316,7 +316,7 @@ void WriteMainSkin(const std::filesystem::path& dir) {
   ini.Section("SCREEN");
   ini.Value("Main", "main_back.png");
   ini.Value("Mask", "main_mask.png");
-  ini.Value("Link", "https://tessaron.invalid/");
+  // No web address: the logo then opens the guide installed with the program.
   ini.Section("BUTTONINFO");
   for (const Control& c : m.buttons) ini.Rect(c.key, c.rect);
   for (const auto& [key, rect] : m.others) ini.Rect(key, rect);
