@@ -1038,6 +1038,16 @@ std::vector<ConfigError> ParseConfiguration(std::string_view text, const TextSou
       message = message.substr(colon + 2);
     }
     return fail_at(offset, "not valid JSON: " + message);
+  } catch (const Json::exception& error) {
+    // A number beyond what a double holds ("number overflow parsing '-1e1111'", found by
+    // fuzzing): the parser names the token, not its place.
+    const std::string message = error.what();
+    const size_t open = message.find('\'');
+    const size_t close = open == std::string::npos ? open : message.find('\'', open + 1);
+    const std::string token = close == std::string::npos ? std::string() : message.substr(open + 1, close - open - 1);
+    const size_t at = token.empty() ? std::string_view::npos : text.find(token);
+    return fail_at(at == std::string_view::npos ? 0 : at,
+                   token.empty() ? "not valid JSON" : "not valid JSON: number out of range '" + token + "'");
   }
 
   const PositionScan scan(text);

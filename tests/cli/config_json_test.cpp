@@ -166,6 +166,8 @@ TEST_F(ConfigJsonTest, EveryErrorSaysWhereAndWhat) {
         "1:117: lighting[0].direction: must be one of 'first', 'second' or a number 0 to 255",
         "2:30: key_colours[0].colours: expected an array of 126 colours"}},
       {std::string(40, '[') + std::string(40, ']'), {"1:33: nested deeper than 32 levels"}},
+      // Found by fuzzing: a number no double holds ended the program.
+      {head + "\n \"layers\": -1e1111}", {"2:12: not valid JSON: number out of range '-1e1111'"}},
   };
   for (const auto& c : cases) {
     Configuration parsed;
