@@ -96,15 +96,37 @@ bool ParseTrace(std::istream& in, std::vector<TraceEvent>& events, std::string* 
 
 TracingTransport::TracingTransport(Transport& inner, Clock& clock, std::unique_ptr<std::ostream> out)
     : m_inner(inner), m_clock(clock), m_start(clock.Now()), m_out(std::move(out)) {
-  *m_out << kTraceHeader << "\n" << std::flush;
+  if (m_out) *m_out << kTraceHeader << "\n" << std::flush;
   m_inner.SetSink(this);
+}
+
+bool TracingTransport::RecordTo(const std::string& file) {
+  std::unique_ptr<std::ostream> out;
+  if (!file.empty()) {
+    out = std::make_unique<std::ofstream>(file, std::ios::out | std::ios::trunc);
+    if (!*out) out.reset();
+  }
+  if (out) *out << kTraceHeader << "\n" << std::flush;
+  std::lock_guard lock(m_mutex);
+  m_out = std::move(out);
+  m_start = m_clock.Now();
+  // The next request records the count again, so the new trace says whether a keyboard is there.
+  m_lastCount = -1;
+  return m_out != nullptr || file.empty();
+}
+
+bool TracingTransport::recording() {
+  std::lock_guard lock(m_mutex);
+  return m_out != nullptr;
 }
 
 TracingTransport::~TracingTransport() { m_inner.SetSink(nullptr); }
 
 void TracingTransport::Record(TraceEvent event) {
-  event.time_ms = (m_clock.Now() - m_start).count();
+  const Millis now = m_clock.Now();
   std::lock_guard lock(m_mutex);
+  if (!m_out) return;
+  event.time_ms = (now - m_start).count();
   *m_out << FormatTraceEvent(event) << "\n" << std::flush;
 }
 
@@ -172,6 +194,16 @@ std::unique_ptr<Transport> WithProtocolTrace(std::unique_ptr<Transport> inner, C
   }
   auto traced = std::make_unique<TracingTransport>(*inner, clock, std::move(out));
   traced->Own(std::move(inner));
+  return traced;
+}
+
+std::unique_ptr<TracingTransport> TraceableTransport(std::unique_ptr<Transport> inner, Clock& clock) {
+  auto traced = std::make_unique<TracingTransport>(*inner, clock, nullptr);
+  traced->Own(std::move(inner));
+  const char* named = std::getenv("TESSARON_PROTOCOL_TRACE");
+  if (named != nullptr && *named != '\0' && !traced->RecordTo(named)) {
+    trace::Message(trace::Category::kLink, std::string("cannot create the protocol trace ") + named);
+  }
   return traced;
 }
 

@@ -46,7 +46,8 @@ bool ParseTrace(std::istream& in, std::vector<TraceEvent>& events, std::string* 
 // Records everything that passes between the link and another transport, then hands it on.
 class TracingTransport final : public Transport, public TransportSink {
  public:
-  // `out` receives the header at once and one flushed line per event.
+  // `out` receives the header at once and one flushed line per event; without one nothing is
+  // recorded until Record() names a file.
   TracingTransport(Transport& inner, Clock& clock, std::unique_ptr<std::ostream> out);
   ~TracingTransport() override;
   TracingTransport(const TracingTransport&) = delete;
@@ -54,6 +55,11 @@ class TracingTransport final : public Transport, public TransportSink {
 
   // Keeps the inner transport alive as long as the trace (the program's binding).
   void Own(std::unique_ptr<Transport> inner) { m_owned = std::move(inner); }
+
+  // Starts recording into a new file (replacing it), or stops with an empty path. False when the
+  // file cannot be created; recording is then off.
+  bool RecordTo(const std::string& file);
+  bool recording();
 
   void SetSink(TransportSink* sink) override;
   int DeviceCount() override;
@@ -83,6 +89,9 @@ class TracingTransport final : public Transport, public TransportSink {
 // transport; the transport unchanged when neither names a file or it cannot be created.
 std::unique_ptr<Transport> WithProtocolTrace(std::unique_ptr<Transport> inner, Clock& clock,
                                              std::string file = {});
+// The same, always wrapped (so that recording can be switched on later); recording from the start
+// when TESSARON_PROTOCOL_TRACE names a file.
+std::unique_ptr<TracingTransport> TraceableTransport(std::unique_ptr<Transport> inner, Clock& clock);
 
 // Plays a trace back as the keyboard. Each request must be the trace's next "out" report; what
 // the trace received between it and the next request is delivered from inside WriteOne, as a

@@ -308,6 +308,10 @@ constexpr std::string_view kTextIds[] = {
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
 // unplugged keyboard, backup and restore, no on-screen keyboard, the guide's file
 static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2);
+    "IDS_BUTTON_MENU_TRACE",  // ours: the protocol trace for bug reports
+    "IDS_TRACE_RECORDING",
+};
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 2);  // + start at login, the capture hint, the key picker, the trace
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

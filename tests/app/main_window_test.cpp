@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/protocol_trace.h"
+
 #include <atomic>
 #include <thread>
 
@@ -91,11 +93,18 @@ class MainWindowTest : public ::testing::Test {
     env.language = language.get();
     env.start_hidden = start_hidden;
     env.window_system_minimises = [this] { return minimises; };
-    env.bind_transport = [this](link::LinkState&) {
+    env.bind_transport = [this](link::LinkState&) -> std::unique_ptr<link::Transport> {
       auto transport = std::make_unique<testing::LoopbackTransport>(model);
       loopback = transport.get();
-      return transport;
+      if (!traceable) return transport;
+      auto traced = link::TraceableTransport(std::move(transport), clock);
+      tracer = traced.get();
+      return traced;
     };
+    if (traceable) {
+      env.record_protocol_trace = [this](const std::string& file) { return tracer->RecordTo(file); };
+      env.protocol_trace_recording = [this] { return tracer->recording(); };
+    }
     window = std::make_unique<CTessaronDlg>(std::move(env));
     window->Initialise();
     ASSERT_TRUE(WaitFor([this] { return window->state().presence.init_complete.load(); }));
@@ -135,6 +144,8 @@ class MainWindowTest : public ::testing::Test {
   ManualClock clock;
   vkbd::DeviceModel model;
   testing::LoopbackTransport* loopback = nullptr;
+  bool traceable = false;
+  link::TracingTransport* tracer = nullptr;
   std::unique_ptr<CTessaronDlg> window;
   bool minimises = false;  // whether the pretended window system keeps minimised windows
 };
@@ -176,6 +187,35 @@ TEST_F(MainWindowTest, WithoutKeyboardOpenSaysSoAndArrivalDoesNotOpen) {
   Settle();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->state().presence.active_profile.load(), 0);
+}
+
+TEST_F(MainWindowTest, TheMenusProtocolTraceRecordsUntilSwitchedOff) {
+  traceable = true;
+  Start();
+  const auto file = root / "docs" / "Tessaron_09A" / "protocol-trace.txt";
+  auto lines = [&] {
+    std::ifstream in(file);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  auto replug = [&] {
+    model.SetPlugged(false);
+    ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconNoKeyboard; }));
+    model.SetPlugged(true);
+    ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
+    Settle();
+  };
+  EXPECT_FALSE(std::filesystem::exists(file));
+  window->SetProtocolTrace(true);
+  ASSERT_FALSE(prompter.messages.empty());
+  EXPECT_NE(prompter.messages.back().find("\n" + file.string()), std::string::npos) << prompter.messages.back();
+  replug();  // the arrival reads the keyboard: recorded
+  const size_t recorded = lines();
+  EXPECT_GT(recorded, 10u);
+  window->SetProtocolTrace(false);
+  replug();
+  EXPECT_EQ(lines(), recorded) << "nothing is recorded once it is off";
 }
 
 TEST_F(MainWindowTest, UnplugHidesAndReplugDoesNotReopen) {

@@ -161,6 +161,43 @@ TEST(ProtocolTrace, RecordedFromTheVirtualKeyboardAndPlayedBack) {
   }
 }
 
+TEST(ProtocolTrace, RecordingStartsAndStopsOnRequest) {
+  TempFolder folder;
+  vkbd::DeviceModel model;
+  testing::LoopbackTransport keyboard(model);
+  ManualClock clock;
+  TracingTransport traced(keyboard, clock, nullptr);
+  Link link(traced, clock);
+  CommandSet commands(link);
+  uint8_t block[kDeviceBlockSize] = {};
+  auto read = [&](size_t times) {
+    for (size_t i = 0; i < times; ++i) ASSERT_EQ(commands.ReadDeviceBlock(block), kOk);
+  };
+  auto events = [&](const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<TraceEvent> parsed;
+    EXPECT_TRUE(ParseTrace(in, parsed));
+    return parsed;
+  };
+  EXPECT_FALSE(traced.recording());
+  read(1);
+  ASSERT_TRUE(traced.RecordTo((folder / "one.txt").string()));
+  EXPECT_TRUE(traced.recording());
+  read(2);
+  ASSERT_TRUE(traced.RecordTo((folder / "two.txt").string()));
+  read(1);
+  ASSERT_TRUE(traced.RecordTo(""));
+  EXPECT_FALSE(traced.recording());
+  read(1);
+  // Each file starts with the count it found, then one request and its reply per read.
+  EXPECT_EQ(events(folder / "one.txt").size(), 1u + 2 * 2);
+  const auto two = events(folder / "two.txt");
+  ASSERT_EQ(two.size(), 1u + 2);
+  EXPECT_EQ(two[0].kind, Kind::kCount);
+  EXPECT_FALSE(traced.RecordTo((folder / "missing" / "three.txt").string()));
+  EXPECT_FALSE(traced.recording());
+}
+
 TEST(ProtocolTrace, APlaybackTellsTheFirstRequestThatDiffers) {
   std::ifstream file(kTraces / "lighting-change.trace");
   std::vector<TraceEvent> events;

@@ -217,17 +217,25 @@ int CTessaronApp::Run(int argc, char** argv) {
   ui::Language language(paths.program_dir, program_key, system_language);
 
   link::HidServTransport* hidserv = nullptr;
+  link::TracingTransport* tracer = nullptr;
   MainWindowEnvironment environment;
   environment.paths = paths;
   environment.documents = documents;
   environment.language = &language;
   environment.start_hidden = command_line.start_hidden;
-  environment.bind_transport = [&hidserv](link::LinkState& state) -> std::unique_ptr<link::Transport> {
+  environment.bind_transport = [&hidserv, &tracer](link::LinkState& state) -> std::unique_ptr<link::Transport> {
     auto transport = link::HidServTransport::BindOrExit(state);
     hidserv = transport.get();
-    // TESSARON_PROTOCOL_TRACE=FILE records every report for a bug report.
-    return link::WithProtocolTrace(std::move(transport), SystemClock::Instance());
+    // Records every report for a bug report from the start with TESSARON_PROTOCOL_TRACE=FILE, or
+    // from the button menu.
+    auto traced = link::TraceableTransport(std::move(transport), SystemClock::Instance());
+    tracer = traced.get();
+    return traced;
   };
+  environment.record_protocol_trace = [&tracer](const std::string& file) {
+    return tracer != nullptr && tracer->RecordTo(file);
+  };
+  environment.protocol_trace_recording = [&tracer] { return tracer != nullptr && tracer->recording(); };
   environment.register_channels = [&hidserv](link::Transport&) { hidserv->RegisterChannels(); };
   environment.denied_devices = [&hidserv] { return hidserv != nullptr ? hidserv->DeniedDeviceCount() : -1; };
   // In a window of the program's own: a desktop without a handler for local pages would

@@ -15,6 +15,7 @@
 
 #include "app/autostart.h"
 #include "app/desktop.h"
+#include "profiles/profile_file.h"
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
 #include "profiles/keyboard_ops.h"
@@ -475,10 +476,32 @@ void CTessaronDlg::ShowButtonMenu() {
       DisableAutostart(entry);
     }
   });
+  if (m_env.record_protocol_trace && m_env.protocol_trace_recording) {
+    QAction* trace = menu.addAction(Q(Text("IDS_BUTTON_MENU_TRACE")));
+    trace->setObjectName(QStringLiteral("protocolTrace"));
+    trace->setCheckable(true);
+    trace->setChecked(m_env.protocol_trace_recording());
+    connect(trace, &QAction::toggled, this, [this](bool on) { SetProtocolTrace(on); });
+  }
   AddMenuCommand(&menu, kCmdAbout, Q(Text("IDS_BUTTON_MENU_ABOUT")));
   // Below its button: on Wayland menus are placed relative to their window, not the pointer.
   QWidget* button = Button(kIdMenu);
   menu.exec(button != nullptr ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void CTessaronDlg::SetProtocolTrace(bool on) {
+  if (!m_env.record_protocol_trace) return;
+  if (!on) {
+    m_env.record_protocol_trace({});
+    return;
+  }
+  const std::filesystem::path file =
+      m_env.documents / profiles::kWorkingFolderName / "protocol-trace.txt";
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  if (m_env.record_protocol_trace(file.string())) {
+    m_prompter->Message(Text("IDS_TRACE_RECORDING") + "\n" + file.string(), "");
+  }
 }
 
 QString BrandLinkOf(const ui::IniFile& layout) {

@@ -43,6 +43,10 @@ struct MainWindowEnvironment {
   std::function<void()> release_instance;  // gives up the single-instance lock at shutdown
   // Whether the window system keeps minimised windows (null: judged from the platform).
   std::function<bool()> window_system_minimises;
+  // The protocol trace for bug reports: start recording into a file (stop with an empty path);
+  // false when the file cannot be created. Without it the menu offers no trace.
+  std::function<bool(const std::string&)> record_protocol_trace;
+  std::function<bool()> protocol_trace_recording;
 };
 
 // The program's one top-level window: the hub of its life cycle. It starts hidden and lives in
@@ -113,6 +117,9 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   bool Parked() const { return m_parked; }
   // The keyboard was unplugged; edits are kept until it is back.
   bool KeyboardAbsent() const { return m_keyboardAbsent; }
+  // The button menu's trace entry: records into the working folder's protocol-trace.txt and says
+  // where; off stops it.
+  void SetProtocolTrace(bool on);
 
   // link::WindowNotifier, callable from any thread.
   void StartTimer(int timer_id, int elapse_ms) override;
