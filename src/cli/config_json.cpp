@@ -979,10 +979,7 @@ void ParseLighting(const Json& root, Checker& check, const lighting::EffectList*
         const Json& item = list[i];
         if (!check.Object(item, path, {"profile", "colours"})) continue;
         CheckProfileMember(item, path, static_cast<int>(i), check);
-        if (!item.contains("colours")) {
-          check.Error(path, "missing 'colours'");
-          continue;
-        }
+        if (!item.contains("colours")) continue;  // this profile's colours stay
         const std::string at = MemberPath(path, "colours");
         const Json& colours = item["colours"];
         if (!colours.is_array() || colours.size() != kKeyColourCount) {

@@ -128,7 +128,12 @@ int Ctl::Run(const std::vector<std::string>& args) {
   int profile = -1;
   bool json = false;
 
+  app.footer(
+      "Exit codes: 0 done; 1 the command line or a value in it is wrong (nothing was written); 2 no "
+      "keyboard; 3 a file was refused (nothing was written); 4 the keyboard failed or has too little "
+      "macro space; 5 a file could not be read or written.");
   auto* info = app.add_subcommand("info", "Show the keyboard: active profile, macro space, effects");
+  info->add_flag("--json", json, "as JSON");
   auto* backup = app.add_subcommand("backup", "Write the keyboard's configuration to a .fwc file");
   backup->add_option("FILE", file, "the file to write")->required();
   auto* restore = app.add_subcommand("restore", "Write a .fwc file's configuration to the keyboard");
@@ -136,6 +141,7 @@ int Ctl::Run(const std::vector<std::string>& args) {
   auto* select = app.add_subcommand("profile", "Show the active profile, or make profile N active");
   select->add_option("N", profile, "0, 1, 2 for profiles 1 to 3; 3 for the default profile")
       ->check(CLI::Range(0, 3));
+  select->add_flag("--json", json, "as JSON");
   auto* exporter = app.add_subcommand(
       "export", "Show a .fwc file's configuration, or without FILE the keyboard's (with its lighting)");
   exporter->add_option("FILE", file, "the file to read");
@@ -144,25 +150,96 @@ int Ctl::Run(const std::vector<std::string>& args) {
       "import", "Write a configuration in JSON (as export --json writes it) to the keyboard");
   importer->add_option("FILE", file, "the file to read")->required();
 
+  int key_profile = 0;
+  std::string key_name;
+  std::vector<std::string> action;
+  auto* key = app.add_subcommand("key", "Show the assignment of a key in a profile, or set it");
+  key->add_option("PROFILE", key_profile, "1, 2 or 3")->required()->check(CLI::Range(1, 3));
+  key->add_option("KEY", key_name, "the key, named as export names it (A, F5, Esc, Shift, Right Shift...)")->required();
+  key->add_option("ACTION", action,
+                  "default | disabled | key TARGET | macro NAME-or-ID | stop-macro | media NAME | "
+                  "function NAME");
+  key->add_flag("--json", json, "as JSON");
+
+  std::string macro_name;
+  std::vector<std::string> steps;
+  int cycles = 1;
+  auto* macro = app.add_subcommand("macro", "List, show, add or remove the keyboard's macros");
+  macro->require_subcommand(1);
+  auto* macro_list = macro->add_subcommand("list", "List the macros");
+  macro_list->add_flag("--json", json, "as JSON");
+  auto* macro_show = macro->add_subcommand("show", "Show a macro's actions");
+  macro_show->add_option("MACRO", macro_name, "its name or id")->required();
+  macro_show->add_flag("--json", json, "as JSON");
+  auto* macro_add = macro->add_subcommand("add", "Add a macro");
+  macro_add->add_option("NAME", macro_name, "its name")->required();
+  macro_add->add_option("STEP", steps,
+                        "KEY (pressed and released), press:KEY, release:KEY, or Nms (the pause after "
+                        "the action before it)")
+      ->required();
+  macro_add->add_option("--cycles", cycles, "how often it plays (0 to 255)")->check(CLI::Range(0, 255));
+  auto* macro_remove = macro->add_subcommand("remove", "Remove a macro no key uses");
+  macro_remove->add_option("MACRO", macro_name, "its name or id")->required();
+
+  LightingRequest lighting_request;
+  auto* lighting = app.add_subcommand("lighting", "Show a profile's lighting, or change it");
+  lighting->add_option("EFFECT", lighting_request.effect, "the effect number (20: per-key colours)")
+      ->check(CLI::Range(1, 255));
+  lighting->add_option("--profile", lighting_request.profile, "1, 2 or 3 (default: the active one)")
+      ->check(CLI::Range(1, 3));
+  lighting->add_option("--colour", lighting_request.colour, "RRGGBB");
+  lighting->add_option("--speed", lighting_request.speed, "0 to 24, as the keyboard stores it")
+      ->check(CLI::Range(0, 24));
+  lighting->add_option("--brightness", lighting_request.brightness, "0 to 24")->check(CLI::Range(0, 24));
+  lighting->add_option("--direction", lighting_request.direction, "first or second")
+      ->check(CLI::IsMember({"first", "second"}));
+  lighting->add_flag("--json", json, "as JSON");
+
+  int colours_profile = 0;
+  auto* colours = app.add_subcommand("colours", "Show a profile's per-key colours, or set them from a JSON file");
+  colours->add_option("PROFILE", colours_profile, "1, 2 or 3")->required()->check(CLI::Range(1, 3));
+  colours->add_option("FILE", file, "{\"colours\": [126 colours \"RRGGBB\", by colour index]}");
+  colours->add_flag("--json", json, "as JSON");
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error, m_env.out, m_env.err) == 0 ? kExitOk : kExitUsage;
+    if (error.get_exit_code() == 0) return app.exit(error, m_env.out, m_env.err) == 0 ? kExitOk : kExitUsage;
+    return Fail(kExitUsage, std::string(error.what()) + " (tessaronctl --help tells more)");
   }
-  if (info->parsed()) return Info();
+  if (info->parsed()) return Info(json);
   if (backup->parsed()) return Backup(file);
   if (restore->parsed()) return Restore(file);
-  if (select->parsed()) return Profile(profile);
+  if (select->parsed()) return Profile(profile, json);
+  if (key->parsed()) return Key(key_profile, key_name, action, json);
+  if (macro_list->parsed()) return Macro("list", macro_name, steps, cycles, json);
+  if (macro_show->parsed()) return Macro("show", macro_name, steps, cycles, json);
+  if (macro_add->parsed()) return Macro("add", macro_name, steps, cycles, json);
+  if (macro_remove->parsed()) return Macro("remove", macro_name, steps, cycles, json);
+  if (lighting->parsed()) return LightingCommand(lighting_request, json);
+  if (colours->parsed()) return Colours(colours_profile, file, json);
   if (importer->parsed()) return Import(file);
   return Export(file, json);
 }
 
-int Ctl::Info() {
+int Ctl::Info(bool json) {
   int code = kExitOk;
   auto keyboard = Attach(&code);
   if (!keyboard) return code;
   const int active = keyboard->device_block[link::kDeviceBlockActiveProfile];
+  if (json) {
+    Json info = {{"keyboard", "present"}};
+    if (const std::string name = m_link.transport().DeviceName(); !name.empty()) info["device"] = name;
+    info["active_profile"] = active;
+    info["macro_capacity"] = keyboard->capacity();
+    info["effects"] = Json::array();
+    for (size_t i = link::kDeviceBlockEffects; i < link::kDeviceBlockSize; ++i) {
+      if (keyboard->device_block[i] != 0) info["effects"].push_back(keyboard->device_block[i]);
+    }
+    m_env.out << info.dump(2) << "\n";
+    return kExitOk;
+  }
   m_env.out << "keyboard: present\n";
   if (const std::string name = m_link.transport().DeviceName(); !name.empty()) {
     m_env.out << "device: " << name << "\n";
@@ -235,12 +312,13 @@ int Ctl::Restore(const std::string& file) {
   return kExitOk;
 }
 
-int Ctl::Profile(int n) {
+int Ctl::Profile(int n, bool json) {
   int code = kExitOk;
   auto keyboard = Attach(&code);
   if (!keyboard) return code;
   if (n < 0) {
-    m_env.out << int{keyboard->device_block[link::kDeviceBlockActiveProfile]} << "\n";
+    const int active = keyboard->device_block[link::kDeviceBlockActiveProfile];
+    m_env.out << (json ? Json{{"active_profile", active}}.dump() : std::to_string(active)) << "\n";
     return kExitOk;
   }
   const std::optional<int> result = profiles::SetKeyboardProfile(keyboard->commands, n);
@@ -421,6 +499,292 @@ int Ctl::Import(const std::string& file) {
   }
   m_env.out << "imported " << file << "\n";
   return kExitOk;
+}
+
+// ---- Settings one at a time. Each reads the keyboard's configuration as text, changes it the
+// way a person would edit the file, and lets the import's checks decide: one code path for what
+// is valid, whichever way a change comes in.
+
+namespace {
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.size() < 4 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A macro given on the command line: its id when the text is a number, else its name.
+Json MacroReference(const std::string& text) {
+  if (AllDigits(text)) return {{"macro_id", std::stoi(text)}};
+  return {{"macro", text}};
+}
+
+const Json* FindMacro(const Json& macros, const std::string& text) {
+  for (const Json& macro : macros) {
+    if (macro["name"] == text) return &macro;
+  }
+  if (AllDigits(text)) {
+    for (const Json& macro : macros) {
+      if (macro["id"] == std::stoi(text)) return &macro;
+    }
+  }
+  return nullptr;
+}
+
+std::string EntryLine(const Json& entry) {
+  std::string line = entry["key"].get<std::string>() + ": " + entry["type"].get<std::string>();
+  for (const char* detail : {"target", "macro", "macro_id", "loop_count", "media", "function", "program", "text"}) {
+    if (entry.contains(detail)) line += std::string(" ") + detail + "=" + entry[detail].dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  return line;
+}
+
+std::string MacroLines(const Json& macro) {
+  std::ostringstream out;
+  out << "macro " << macro["id"].get<int>() << " " << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace)
+      << ", cycles " << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
+  for (const Json& action : macro["actions"]) {
+    out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>() << ", then "
+        << action["delay_ms"].get<uint32_t>() << " ms\n";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+int Ctl::ReadAsText(Keyboard& keyboard, bool with_lighting, std::string& out) {
+  profiles::ProfileData data;
+  KeyboardLighting lighting;
+  if (profiles::ReadKeyboardConfiguration(keyboard.Context(m_env.texts), data) != kOk ||
+      (with_lighting && ReadLighting(keyboard, lighting) != kOk)) {
+    return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
+  }
+  out = ExportJson(data, m_env.texts, with_lighting ? &lighting : nullptr);
+  return kExitOk;
+}
+
+int Ctl::WriteEdited(Keyboard& keyboard, const std::string& edited, bool keys_and_macros) {
+  lighting::EffectList offered;
+  std::memcpy(offered.ids.data(), keyboard.device_block + link::kDeviceBlockEffects, offered.ids.size());
+  Configuration config;
+  const auto errors = ParseConfiguration(edited, m_env.texts, config, &offered);
+  if (!errors.empty()) return Fail(kExitUsage, errors.front().message);
+  if (keys_and_macros) {
+    if (macros::ComputeSizes(config.data->macros()).without_names > keyboard.capacity()) {
+      return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
+                                           std::to_string(keyboard.capacity()) + " bytes of macro space");
+    }
+    profiles::ProfileData download;
+    if (profiles::PrepareAndDownload(keyboard.Context(m_env.texts), *config.data, download, true) != 1) {
+      return Fail(kExitKeyboardFailed, "the keyboard did not take the change");
+    }
+  }
+  if (WriteLighting(keyboard, config) != kOk) return Fail(kExitKeyboardFailed, "the keyboard did not take the lighting");
+  return kExitOk;
+}
+
+int Ctl::Key(int profile, const std::string& key, const std::vector<std::string>& action, bool json) {
+  Json entry = {{"key", key}};
+  if (!action.empty()) {
+    const std::string& verb = action[0];
+    const size_t wanted = verb == "key" || verb == "macro" || verb == "media" || verb == "function" ? 2 : 1;
+    if (verb == "program" || verb == "text") {
+      return Fail(kExitUsage, "the keyboard holds no launch-program or text assignments; the window keeps them in its files");
+    }
+    if (verb != "default" && verb != "disabled" && verb != "stop-macro" && wanted == 1) {
+      return Fail(kExitUsage, "no action '" + verb + "' (default, disabled, key TARGET, macro NAME|ID, stop-macro, media NAME, function NAME)");
+    }
+    if (action.size() != wanted) {
+      return Fail(kExitUsage, wanted == 2 ? "'" + verb + "' takes one value" : "'" + verb + "' takes no value");
+    }
+    if (verb == "key") entry.update({{"type", "single key"}, {"target", action[1]}});
+    if (verb == "default" || verb == "disabled") entry["type"] = verb;
+    if (verb == "stop-macro") entry["type"] = "stop macro";
+    if (verb == "macro") {
+      entry["type"] = "macro";
+      entry.update(MacroReference(action[1]));
+    }
+    if (verb == "media") entry.update({{"type", "media"}, {"media", action[1]}});
+    if (verb == "function") entry.update({{"type", "editing function"}, {"function", action[1]}});
+  } else {
+    entry["type"] = "default";
+  }
+  // The key's name is checked before the keyboard is touched.
+  {
+    Configuration probe;
+    const Json check = {{"format", kConfigFormat}, {"version", kConfigVersion},
+                        {"layers", {{{"entries", {{{"key", key}, {"type", "default"}}}}}}}};
+    const auto errors = ParseConfiguration(check.dump(), m_env.texts, probe);
+    if (!errors.empty()) return Fail(kExitUsage, errors.front().message);
+  }
+  int code = kExitOk;
+  auto keyboard = Attach(&code);
+  if (!keyboard) return code;
+  std::string text;
+  if (const int read = ReadAsText(*keyboard, false, text); read != kExitOk) return read;
+  Json config = Json::parse(text);
+  Json& entries = config["layers"][static_cast<size_t>(profile - 1)]["entries"];
+  auto current = std::find_if(entries.begin(), entries.end(), [&](const Json& e) { return e["key"] == key; });
+  if (action.empty()) {
+    const Json shown = current != entries.end() ? *current : entry;
+    m_env.out << (json ? shown.dump(2, ' ', false, Json::error_handler_t::replace) : EntryLine(shown)) << "\n";
+    return kExitOk;
+  }
+  if (current != entries.end()) entries.erase(current);
+  if (entry["type"] != "default") entries.push_back(entry);
+  return WriteEdited(*keyboard, config.dump(), true);
+}
+
+int Ctl::Macro(const std::string& verb, const std::string& name, const std::vector<std::string>& steps,
+               int cycles, bool json) {
+  Json added;
+  if (verb == "add") {
+    Json actions = Json::array();
+    for (const std::string& step : steps) {
+      if (step.size() > 2 && step.compare(step.size() - 2, 2, "ms") == 0 &&
+          std::all_of(step.begin(), step.end() - 2, [](char c) { return c >= '0' && c <= '9'; })) {
+        if (actions.empty()) return Fail(kExitUsage, "a delay (" + step + ") follows an action");
+        if (step.size() > 8) return Fail(kExitUsage, "a delay is 0 to 40000 ms");
+        actions.back()["delay_ms"] = std::stoi(step.substr(0, step.size() - 2));
+      } else if (step.rfind("press:", 0) == 0 || step.rfind("release:", 0) == 0) {
+        const bool press = step[0] == 'p';
+        actions.push_back({{"key", step.substr(press ? 6 : 8)}, {"state", press ? "press" : "release"}});
+      } else {
+        actions.push_back({{"key", step}, {"state", "press"}});
+        actions.push_back({{"key", step}, {"state", "release"}});
+      }
+    }
+    added = {{"name", name}, {"cycles", cycles}, {"actions", std::move(actions)}};
+  }
+  int code = kExitOk;
+  auto keyboard = Attach(&code);
+  if (!keyboard) return code;
+  std::string text;
+  if (const int read = ReadAsText(*keyboard, false, text); read != kExitOk) return read;
+  Json config = Json::parse(text);
+  Json& macros = config["macros"];
+  if (verb == "list") {
+    if (json) {
+      m_env.out << macros.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else {
+      for (const Json& macro : macros) {
+        m_env.out << macro["id"].get<int>() << " " << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace)
+                  << ": " << macro["actions"].size() << " actions, cycles " << macro["cycles"].get<int>() << "\n";
+      }
+    }
+    return kExitOk;
+  }
+  if (verb == "add") {
+    if (FindMacro(macros, name) != nullptr && !AllDigits(name)) {
+      return Fail(kExitUsage, "a macro named '" + name + "' exists; remove it first");
+    }
+    for (Json& macro : macros) macro.erase("position");
+    macros.push_back(added);
+    return WriteEdited(*keyboard, config.dump(), true);
+  }
+  const Json* found = FindMacro(macros, name);
+  if (found == nullptr) return Fail(kExitUsage, "no macro named '" + name + "'");
+  if (verb == "show") {
+    m_env.out << (json ? found->dump(2, ' ', false, Json::error_handler_t::replace) + "\n" : MacroLines(*found));
+    return kExitOk;
+  }
+  // remove: a macro still assigned to a key stays, rather than leave the key pointing elsewhere.
+  const int id = (*found)["id"].get<int>();
+  for (const Json& layer : config["layers"]) {
+    for (const Json& entry : layer["entries"]) {
+      if (entry.value("macro_id", 0) == id) {
+        return Fail(kExitUsage, "macro '" + (*found)["name"].get<std::string>() + "' is assigned to " +
+                                    entry["key"].get<std::string>() + " in profile " + layer["profile"].get<std::string>() +
+                                    "; assign that key something else first");
+      }
+    }
+  }
+  macros.erase(macros.begin() + (found - &macros[0]));
+  for (Json& macro : macros) macro.erase("position");
+  return WriteEdited(*keyboard, config.dump(), true);
+}
+
+int Ctl::LightingCommand(const LightingRequest& request, bool json) {
+  Json changes = Json::object();
+  if (request.effect >= 0) changes["effect"] = request.effect;
+  if (request.brightness >= 0) changes["brightness"] = request.brightness;
+  if (request.speed >= 0) changes["speed"] = request.speed;
+  if (!request.direction.empty()) changes["direction"] = request.direction;
+  if (!request.colour.empty()) {
+    changes["colour"] = request.colour;
+    changes["multicolour"] = false;  // a colour chosen is the colour shown, as in the window
+  }
+  int code = kExitOk;
+  auto keyboard = Attach(&code);
+  if (!keyboard) return code;
+  int profile = request.profile;
+  if (profile < 0) {
+    const int active = keyboard->device_block[link::kDeviceBlockActiveProfile];
+    if (active >= lighting::kLightingProfiles) {
+      return Fail(kExitUsage, "the keyboard is in its default profile, which has no lighting settings; give --profile 1, 2 or 3");
+    }
+    profile = active + 1;
+  }
+  if (changes.empty()) {
+    KeyboardLighting lighting;
+    if (ReadLighting(*keyboard, lighting) != kOk) return Fail(kExitKeyboardFailed, "reading the keyboard's lighting failed");
+    profiles::ProfileData none;
+    const Json record = Json::parse(ExportJson(none, m_env.texts, &lighting))["lighting"][static_cast<size_t>(profile - 1)];
+    if (json) {
+      m_env.out << record.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else {
+      for (const auto& [name, value] : record.items()) {
+        m_env.out << name << ": " << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+      }
+    }
+    return kExitOk;
+  }
+  Json records = Json::array();
+  for (int p = 1; p <= profile; ++p) records.push_back(p == profile ? changes : Json::object());
+  const Json edited = {{"format", kConfigFormat}, {"version", kConfigVersion}, {"lighting", records}};
+  return WriteEdited(*keyboard, edited.dump(), false);
+}
+
+int Ctl::Colours(int profile, const std::string& file, bool json) {
+  Json item;
+  if (!file.empty()) {
+    std::string text;
+    if (!ReadText(file, text)) return Fail(kExitFileError, "cannot read " + file);
+    // The file holds one set: {"colours": [126 x "RRGGBB"]}, as an item of "key_colours".
+    Json set;
+    try {
+      set = Json::parse(text);
+    } catch (const Json::parse_error&) {
+      Configuration probe;  // the configuration parser says where the text goes wrong
+      return Fail(kExitBadFile, file + ":" + FormatError(ParseConfiguration(text, m_env.texts, probe).front()));
+    }
+    if (!set.is_object() || !set.contains("colours")) {
+      return Fail(kExitBadFile, file + ": expected an object with \"colours\": 126 colours RRGGBB");
+    }
+    set.erase("profile");
+    item = set;
+  }
+  int code = kExitOk;
+  auto keyboard = Attach(&code);
+  if (!keyboard) return code;
+  if (file.empty()) {
+    KeyboardLighting lighting;
+    if (ReadLighting(*keyboard, lighting) != kOk) return Fail(kExitKeyboardFailed, "reading the keyboard's colours failed");
+    profiles::ProfileData none;
+    const Json set = Json::parse(ExportJson(none, m_env.texts, &lighting))["key_colours"][static_cast<size_t>(profile - 1)];
+    if (json) {
+      m_env.out << set.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else {
+      const Json& colours = set["colours"];
+      for (size_t k = 0; k < colours.size(); ++k) {
+        m_env.out << colours[k].get<std::string>() << ((k + 1) % 18 == 0 || k + 1 == colours.size() ? "\n" : " ");
+      }
+    }
+    return kExitOk;
+  }
+  Json sets = Json::array();
+  for (int p = 1; p <= profile; ++p) sets.push_back(p == profile ? item : Json::object());
+  const Json edited = {{"format", kConfigFormat}, {"version", kConfigVersion}, {"key_colours", sets}};
+  return WriteEdited(*keyboard, edited.dump(), false);
 }
 
 }  // namespace tessaron::cli

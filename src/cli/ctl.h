@@ -55,12 +55,31 @@ class Ctl {
   link::Link m_link;
   Environment m_env;
 
-  int Info();
+  struct LightingRequest {
+    int profile = -1;  // 1..3; -1 the active one
+    int effect = -1;   // -1: unchanged, as every other field left at its initial value
+    int brightness = -1;
+    int speed = -1;
+    std::string direction;
+    std::string colour;
+  };
+
+  int Info(bool json);
   int Backup(const std::string& file);
   int Restore(const std::string& file);
-  int Profile(int n);
+  int Profile(int n, bool json);
   int Export(const std::string& file, bool json);
   int Import(const std::string& file);
+  int Key(int profile, const std::string& key, const std::vector<std::string>& action, bool json);
+  int Macro(const std::string& verb, const std::string& name, const std::vector<std::string>& steps,
+            int cycles, bool json);
+  int LightingCommand(const LightingRequest& request, bool json);
+  int Colours(int profile, const std::string& file, bool json);
+  // The keyboard's configuration as export --json writes it; an exit code.
+  int ReadAsText(Keyboard& keyboard, bool with_lighting, std::string& out);
+  // Checks an edited configuration text as import does and writes it: the key maps and macros
+  // when keys_and_macros, and the lighting it names. An exit code, with the first error's line.
+  int WriteEdited(Keyboard& keyboard, const std::string& edited, bool keys_and_macros);
   int Fail(int code, const std::string& line);
   // The lighting records and per-key colours of the three profiles; kOk or the first failure.
   int ReadLighting(Keyboard& keyboard, KeyboardLighting& out);

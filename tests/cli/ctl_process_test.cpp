@@ -140,20 +140,6 @@ TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
     for (int k = 0; k < 126; ++k) lighting << (k ? ", " : "") << "\"" << (k % 2 ? "00ff00" : "0000ff") << "\"";
     lighting << "]}]}";
   }
-  ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitBadFile) << output;
-  EXPECT_EQ(output, "tessaronctl: " + (folder / "lighting.json").string() +
-                        ":9:23: key_colours[0]: missing 'colours'\n");
-  std::string text;
-  {
-    std::ifstream in(folder / "lighting.json");
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    text.replace(text.find("[{}, {\"colours"), 4, "[{\"colours\": [" + [] {
-      std::string all;
-      for (int k = 0; k < 126; ++k) all += std::string(k ? ", " : "") + "\"102030\"";
-      return all;
-    }() + "]}, ");
-    std::ofstream(folder / "lighting.json") << text;
-  }
   ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitOk) << output;
 
   ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
