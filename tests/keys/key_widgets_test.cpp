@@ -274,11 +274,22 @@ TEST_F(KeyWidgets, MacroButtonOpensOnlyTheMacroPageForG9) {
     for (int id : {composite_id::kTabKey, composite_id::kTabMedia, composite_id::kTabFunction, composite_id::kClear}) {
       EXPECT_FALSE(d.Control(id)->isEnabled()) << id;
     }
+    // No captionless tabs: only the macro tab shows.
+    for (int id : {composite_id::kTabKey, composite_id::kTabMedia, composite_id::kTabFunction}) {
+      EXPECT_FALSE(d.Control(id)->isVisibleTo(&d)) << id;
+    }
+    EXPECT_TRUE(d.Control(composite_id::kTabMacro)->isVisibleTo(&d));
     d.SendCommand(composite_id::kNewMacro);
     d.SendCommand(ui::kIdOk);
   };
   EXPECT_TRUE(view->OnCommand(view_id::kMacroButton));
   EXPECT_EQ(opened_entries, std::vector<int>{264});
+  bool tabs_back = false;
+  auto macro_script = script;
+  script = [&](Tessaron_DlgComposite& d) { tabs_back = d.Control(composite_id::kTabKey)->isVisibleTo(&d); };
+  view->ClickKeyButton(kButtonA);
+  EXPECT_TRUE(tabs_back);
+  script = macro_script;
   EXPECT_EQ(Entry(264), (KeyEntry{.type = 4, .code = 1, .value = 1}));
   ASSERT_EQ(working.macros().size(), 1u);
   EXPECT_EQ(working.macros()[0].new_macro, 0);

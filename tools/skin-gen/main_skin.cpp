@@ -188,11 +188,11 @@ MainLayout BuildLayout() {
   other("CONTROL_FYYSStatic", QRect(cx, row3 + 4, 60, 20));
   other("CONTROL_FYYSButton", QRect(cx + 64, row3, 56, 28));
   other("CONTROL_FYSJSStaPic", QRect(cx + 140, row3, 52, 28));
-  other("CONTROL_FYSJSStatic", QRect(cx + 198, row3 + 4, 110, 20));
+  other("CONTROL_FYSJSStatic", QRect(cx + 198, row3 + 4, 140, 20));
   other("CONTROL_HXysStatic", QRect(cx, row3 + 4, 60, 20));
   other("CONTROL_HXysButton", QRect(cx + 64, row3, 56, 28));
   other("CONTROL_HXsjsStaPic", QRect(cx + 140, row3, 52, 28));
-  other("CONTROL_HXsjsStatic", QRect(cx + 198, row3 + 4, 110, 20));
+  other("CONTROL_HXsjsStatic", QRect(cx + 198, row3 + 4, 140, 20));
   other("CONTROL_HONGPIC", QRect(cx, row3, 28, 28));
   other("CONTROL_HUANGPIC", QRect(cx + 36, row3, 28, 28));
   other("CONTROL_LVPIC", QRect(cx + 72, row3, 28, 28));
@@ -200,11 +200,12 @@ MainLayout BuildLayout() {
   // Per-key colours (effect 20) take the colour row and the speed row's place.
   other("CONTROL_USERysStatic", QRect(cx - 200, row3 + 4, 60, 20));
   other("CONTROL_USERysButton", QRect(cx - 136, row3, 56, 28));
-  other("CONTROL_USERjsStatic", QRect(cx - 60, row3 + 4, 70, 20));
-  other("CONTROL_USERjsButton", QRect(cx + 14, row3, 56, 28));
-  other("CONTROL_USERgjStatic", QRect(cx + 90, row3 + 4, 50, 20));
-  other("CONTROL_USERgjStaPic1", QRect(cx + 144, row3, 40, 28));
-  other("CONTROL_USERgjStaPic2", QRect(cx + 188, row3, 40, 28));
+  // Room for the longest of the languages' words ("Couleur de base", "Herramienta").
+  other("CONTROL_USERjsStatic", QRect(cx - 74, row3 + 4, 104, 20));
+  other("CONTROL_USERjsButton", QRect(cx + 32, row3, 56, 28));
+  other("CONTROL_USERgjStatic", QRect(cx + 100, row3 + 4, 84, 20));
+  other("CONTROL_USERgjStaPic1", QRect(cx + 188, row3, 40, 28));
+  other("CONTROL_USERgjStaPic2", QRect(cx + 232, row3, 40, 28));
   other("CONTROL_umCombo", QRect(lx + 424, row2, 240, 28));
 
   // Report-rate card.

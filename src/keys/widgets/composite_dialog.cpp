@@ -167,6 +167,10 @@ void Tessaron_DlgComposite::BuildControls() {
   setStyleSheet(QStringLiteral(
       "QLabel { color: #E4E4E4; background: transparent; }"
       "QCheckBox { color: #E4E4E4; background: transparent; }"
+      // Without a frame of its own the unticked box vanishes on the dark page.
+      "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #9AA2B0;"
+      " border-radius: 3px; background: #1B1F27; }"
+      "QCheckBox::indicator:checked { background: #2F9E94; border-color: #2F9E94; }"
       "QLineEdit, QComboBox { color: #F0F2F6; background: #1B1F27; border: 1px solid #3A404C;"
       " border-radius: 4px; padding: 2px 6px; }"
       "QTreeWidget { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C;"
@@ -359,6 +363,8 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
   if (m_macro_only) {
     for (int id : {kTabKey, kTabMedia, kTabFunction, kClear}) Button(id)->setEnabled(false);
   }
+  // Captionless tabs that cannot be pressed would only puzzle: the macro editor shows none.
+  for (int id : {kTabKey, kTabMedia, kTabFunction}) Button(id)->setVisible(!m_macro_only);
 }
 
 void Tessaron_DlgComposite::ApplyTexts() {

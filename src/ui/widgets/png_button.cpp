@@ -112,6 +112,13 @@ void CPngButton::paintEvent(QPaintEvent*) {
   DrawCaption(painter, face);
 }
 
+QFont CPngButton::CaptionFont() const {
+  QFont font(m_caption.font_family);
+  font.setPointSizeF(m_caption.point_size > 0 ? m_caption.point_size : 9.0);
+  font.setWeight(m_caption.rotated ? QFont::Black : QFont::Normal);
+  return font;
+}
+
 void CPngButton::DrawCaption(QPainter& painter, ButtonFace face) {
   if (m_caption.font_family.isEmpty() || text().isEmpty()) return;
   QColor colour = m_caption.normal;
@@ -123,13 +130,11 @@ void CPngButton::DrawCaption(QPainter& painter, ButtonFace face) {
     case ButtonFace::kMark:
     case ButtonFace::kNormal: break;
   }
-  QFont font(m_caption.font_family);
-  font.setPointSizeF(m_caption.point_size > 0 ? m_caption.point_size : 9.0);
-  font.setWeight(m_caption.rotated ? QFont::Black : QFont::Normal);
+  const QFont font = CaptionFont();
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(font);
   painter.setPen(colour);
-  const QRect area = rect().marginsRemoved(m_caption.margins);
+  const QRect area = CaptionArea();
   if (!m_caption.rotated) {
     painter.drawText(area, m_caption.flags, text());
     return;

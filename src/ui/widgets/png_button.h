@@ -70,6 +70,9 @@ class CPngButton : public QAbstractButton {
 
   void SetCaptionStyle(const CaptionStyle& style);
   const CaptionStyle& GetCaptionStyle() const { return m_caption; }
+  // The font and the rectangle the caption is drawn with.
+  QFont CaptionFont() const;
+  QRect CaptionArea() const { return rect().marginsRemoved(m_caption.margins); }
   // The text shown on hover after kHoverTooltipDelayMs.
   void SetTooltipText(const QString& text) { m_tooltip = text; }
   const QString& TooltipText() const { return m_tooltip; }
