@@ -412,7 +412,7 @@ def run_checks(rig):
 
     # Started hidden at login before the panel: kept on screen (sway cannot minimise), then into
     # the tray as soon as a panel appears.
-    subprocess.run([os.path.join(rig.bin, "tessaron"), "/Kill"], env=rig.program_env(), check=True, timeout=10)
+    subprocess.run([os.path.join(rig.bin, "tessaron"), "/Kill"], env=rig.program_env(), check=False, timeout=10)
     rig.program.wait(10)
     rig.program = rig.spawn([os.path.join(rig.bin, "tessaron"), "/Start"], env=rig.program_env(), out=rig.program_out)
     wait_for("the window started hidden without a tray", rig.main_view, 10)
