@@ -101,6 +101,7 @@ class MainWindowTest : public ::testing::Test {
       tracer = traced.get();
       return traced;
     };
+    if (denied > 0) env.denied_devices = [this] { return denied; };
     if (traceable) {
       env.record_protocol_trace = [this](const std::string& file) { return tracer->RecordTo(file); };
       env.protocol_trace_recording = [this] { return tracer->recording(); };
@@ -145,6 +146,7 @@ class MainWindowTest : public ::testing::Test {
   vkbd::DeviceModel model;
   testing::LoopbackTransport* loopback = nullptr;
   bool traceable = false;
+  int denied = 0;  // keyboards present but closed to the user
   link::TracingTransport* tracer = nullptr;
   std::unique_ptr<CTessaronDlg> window;
   bool minimises = false;  // whether the pretended window system keeps minimised windows
@@ -187,6 +189,18 @@ TEST_F(MainWindowTest, WithoutKeyboardOpenSaysSoAndArrivalDoesNotOpen) {
   Settle();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->state().presence.active_profile.load(), 0);
+}
+
+TEST_F(MainWindowTest, AKeyboardClosedToTheUserGetsTheCommandThatOpensIt) {
+  model.SetPlugged(false);
+  denied = 1;
+  Start();
+  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+  ASSERT_EQ(prompter.messages.size(), 1u);
+  EXPECT_NE(prompter.messages[0].find("\n\nsudo cp '" + (root / "bin" / "70-tessaron.rules").string() +
+                                      "' /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger"),
+            std::string::npos)
+      << prompter.messages[0];
 }
 
 TEST_F(MainWindowTest, TheMenusProtocolTraceRecordsUntilSwitchedOff) {

@@ -37,10 +37,16 @@ constexpr int kLanguageCount = 8;
 constexpr const char* kVersion = "0.1.0";
 
 // Shown instead of "no keyboard" when a keyboard is attached but closed to this user.
-constexpr const char* kNoAccessMessage =
-    "A keyboard is connected, but this user may not open it.\n\n"
-    "Install the udev rule that comes with the program (70-tessaron.rules) into "
-    "/etc/udev/rules.d/, then unplug the keyboard and plug it in again.";
+// The command that opens the keyboard's nodes to the user, with the rule beside the program.
+std::string NoAccessCommand(const std::filesystem::path& program_dir) {
+  std::string quoted = "'";
+  for (char c : (program_dir / "70-tessaron.rules").string()) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  quoted += "'";
+  return "sudo cp " + quoted +
+         " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger";
+}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -228,7 +234,10 @@ void CTessaronDlg::OpenRequest() {
     return;
   }
   const int denied = m_env.denied_devices ? m_env.denied_devices() : 0;
-  m_prompter->Message(denied > 0 ? std::string(kNoAccessMessage) : Text("IDS_MAIN_DEVICE_PROMRT"), "");
+  m_prompter->Message(denied > 0 ? Text("IDS_MAIN_DEVICE_NO_ACCESS") + "\n\n" +
+                                       NoAccessCommand(m_env.paths.program_dir)
+                                 : Text("IDS_MAIN_DEVICE_PROMRT"),
+                      "");
 }
 
 void CTessaronDlg::ProfileReload() {
