@@ -40,6 +40,57 @@ class CollectingPrompter final : public Prompter {
   std::optional<uint32_t> ChooseColour(uint32_t) override { return std::nullopt; }
 };
 
+// Words offered after a command: its options and its own subcommands.
+std::string WordsOf(const CLI::App& command) {
+  std::string words;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) words += (words.empty() ? "--" : " --") + name;
+  }
+  for (const CLI::App* sub : command.get_subcommands({})) words += (words.empty() ? "" : " ") + sub->get_name();
+  return words;
+}
+
+std::string Completion(const CLI::App& app, bool zsh) {
+  std::ostringstream out;
+  if (zsh) {
+    out << "#compdef tessaronctl\n# Made by tessaronctl --completion zsh from its command definitions.\n"
+        << "if (( CURRENT == 2 )); then compadd -- " << WordsOf(app) << "; return; fi\n"
+        << "case $words[2] in\n";
+    for (const CLI::App* command : app.get_subcommands({})) {
+      out << "  " << command->get_name() << ")";
+      const auto subs = command->get_subcommands({});
+      if (!subs.empty()) {
+        out << "\n    if (( CURRENT == 3 )); then compadd -- " << WordsOf(*command) << "; return; fi\n    case $words[3] in\n";
+        for (const CLI::App* sub : subs) out << "      " << sub->get_name() << ") compadd -- " << WordsOf(*sub) << " ;;\n";
+        out << "    esac ;;\n";
+      } else {
+        out << " compadd -- " << WordsOf(*command) << "; _files ;;\n";
+      }
+    }
+    out << "esac\n";
+    return out.str();
+  }
+  out << "# Made by tessaronctl --completion bash from its command definitions.\n"
+      << "_tessaronctl() {\n  local cur=${COMP_WORDS[COMP_CWORD]} words\n"
+      << "  if (( COMP_CWORD == 1 )); then\n    words=\"" << WordsOf(app) << "\"\n  else\n"
+      << "    case ${COMP_WORDS[1]} in\n";
+  for (const CLI::App* command : app.get_subcommands({})) {
+    const auto subs = command->get_subcommands({});
+    out << "      " << command->get_name() << ")";
+    if (subs.empty()) {
+      out << " words=\"" << WordsOf(*command) << "\" ;;\n";
+      continue;
+    }
+    out << "\n        if (( COMP_CWORD == 2 )); then words=\"" << WordsOf(*command) << "\"; else\n"
+        << "          case ${COMP_WORDS[2]} in\n";
+    for (const CLI::App* sub : subs) out << "            " << sub->get_name() << ") words=\"" << WordsOf(*sub) << "\" ;;\n";
+    out << "          esac\n        fi ;;\n";
+  }
+  out << "    esac\n  fi\n  COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n}\n"
+      << "complete -o default -F _tessaronctl tessaronctl\n";
+  return out.str();
+}
+
 }  // namespace
 
 std::filesystem::path DocumentsFolder() { return app::DocumentsDir(); }
@@ -201,6 +252,11 @@ int Ctl::Run(const std::vector<std::string>& args) {
   colours->add_option("FILE", file, "{\"colours\": [126 colours \"RRGGBB\", by colour index]}");
   colours->add_flag("--json", json, "as JSON");
 
+  // The shell completions are made from these definitions at build time.
+  if (args.size() == 2 && args[0] == "--completion" && (args[1] == "bash" || args[1] == "zsh")) {
+    m_env.out << Completion(app, args[1] == "zsh");
+    return kExitOk;
+  }
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);

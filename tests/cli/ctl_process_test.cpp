@@ -58,6 +58,19 @@ TEST_F(CtlProcess, WithoutKeyboard) {
   EXPECT_EQ(Ctl("frobnicate"), kExitUsage);
 }
 
+// The bash completion made from the command definitions offers the commands' own words.
+TEST_F(CtlProcess, BashCompletion) {
+  ASSERT_EQ(Ctl("--completion bash"), kExitOk);
+  std::ofstream(folder / "completion.bash") << output << R"(
+complete_line() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tessaronctl; echo "${COMPREPLY[*]}"; }
+complete_line tessaronctl im
+complete_line tessaronctl macro s
+complete_line tessaronctl lighting --b
+)";
+  ASSERT_EQ(Run("bash", Quoted("completion.bash")), 0) << output;
+  EXPECT_EQ(output, "import\nshow\n--brightness\n");
+}
+
 TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
   const pid_t daemon = tessaron::testing::Spawn(
       VKBD_PATH, {"serve", "--socket", socket, "--state", (folder / "state.json").string()});

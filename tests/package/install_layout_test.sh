@@ -42,6 +42,12 @@ done
 cmp -s "$usr/lib/udev/rules.d/70-tessaron.rules" "$(dirname "$0")/../../data/70-tessaron.rules" ||
   fail "the udev rule is not installed in lib/udev/rules.d"
 
+# Shell completions and the manual page of tessaronctl.
+grep -q "complete -o default -F _tessaronctl tessaronctl" "$usr/share/bash-completion/completions/tessaronctl" ||
+  fail "no bash completion for tessaronctl"
+grep -q "^#compdef tessaronctl" "$usr/share/zsh/vendor-completions/_tessaronctl" || fail "no zsh completion for tessaronctl"
+gzip -dc "$usr/share/man/man1/tessaronctl.1.gz" | grep -q "^.BI import" || fail "the tessaronctl manual page lacks import"
+
 # Desktop entry, metainfo and icons.
 desktop=("$usr"/share/applications/*.desktop)
 metainfo=("$usr"/share/metainfo/*.metainfo.xml)
