@@ -495,8 +495,9 @@ TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
     monitor->Fire();
     ASSERT_TRUE(WaitUntil([&] { return link.DeviceCount() == 1; }));
     EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), tessaron::kOk);
+    // Stopped while the link is still there: the monitor thread calls into it until then.
+    hub.Stop();
   }
-  hub.Stop();
   EXPECT_EQ(fake.open_handles, 0);
 }
 
