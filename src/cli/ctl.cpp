@@ -29,6 +29,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// One profile's item (1..3) of a section of the keyboard's export ("lighting", "key_colours").
+Json ExportedItem(const KeyboardLighting& lighting, const TextSource& texts, const char* section, int profile) {
+  const profiles::ProfileData none;
+  return Json::parse(ExportJson(none, texts, &lighting))[section][static_cast<size_t>(profile - 1)];
+}
+
 // Collects what the core would show in message boxes.
 class CollectingPrompter final : public Prompter {
  public:
@@ -783,8 +789,7 @@ int Ctl::LightingCommand(const LightingRequest& request, bool json) {
   if (changes.empty()) {
     KeyboardLighting lighting;
     if (ReadLighting(*keyboard, lighting) != kOk) return Fail(kExitKeyboardFailed, "reading the keyboard's lighting failed");
-    profiles::ProfileData none;
-    const Json record = Json::parse(ExportJson(none, m_env.texts, &lighting))["lighting"][static_cast<size_t>(profile - 1)];
+    const Json record = ExportedItem(lighting, m_env.texts, "lighting", profile);
     if (json) {
       m_env.out << record.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
@@ -825,8 +830,7 @@ int Ctl::Colours(int profile, const std::string& file, bool json) {
   if (file.empty()) {
     KeyboardLighting lighting;
     if (ReadLighting(*keyboard, lighting) != kOk) return Fail(kExitKeyboardFailed, "reading the keyboard's colours failed");
-    profiles::ProfileData none;
-    const Json set = Json::parse(ExportJson(none, m_env.texts, &lighting))["key_colours"][static_cast<size_t>(profile - 1)];
+    const Json set = ExportedItem(lighting, m_env.texts, "key_colours", profile);
     if (json) {
       m_env.out << set.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
