@@ -23,8 +23,8 @@ void BM_TransactionZeroLatency(benchmark::State& state) {
     benchmark::DoNotOptimize(block);
   }
   state.counters["us_per_transaction"] = benchmark::Counter(
-      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
+      static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_TransactionZeroLatency);
 
@@ -44,7 +44,8 @@ void BM_FullMacroAreaWrite1ms(benchmark::State& state) {
   std::vector<uint8_t> area(255 * 128, 0x5A);
   const size_t transactions = (area.size() + 55) / 56;
   for (auto _ : state) {
-    if (commands.WriteMacroArea(area.data(), area.size()) != kOk) state.SkipWithError("write failed");
+    if (commands.WriteMacroArea(area.data(), area.size()) != kOk)
+      state.SkipWithError("write failed");
   }
   state.counters["transactions"] = static_cast<double>(transactions);
   state.counters["floor_ms"] = static_cast<double>(transactions);

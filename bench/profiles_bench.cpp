@@ -22,7 +22,8 @@ using namespace tessaron;
 
 std::filesystem::path BenchFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaron-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tessaron-bench-XXXXXX").string();
     return std::filesystem::path(::mkdtemp(pattern.data()));
   }();
   return folder;
@@ -38,8 +39,8 @@ void FillMacros(profiles::ProfileData& data, int count, int actions) {
     record.cycles = 1;
     record.action_count = static_cast<uint16_t>(actions);
     for (int a = 0; a < actions; ++a) {
-      record.actions[a] = {static_cast<uint32_t>(10 * (a % 100)), static_cast<uint16_t>(0x10 + a % 40),
-                           static_cast<uint16_t>(a % 2)};
+      record.actions[a] = {static_cast<uint32_t>(10 * (a % 100)),
+                           static_cast<uint16_t>(0x10 + a % 40), static_cast<uint16_t>(a % 2)};
     }
   }
 }

@@ -54,8 +54,8 @@ struct DaemonLink {
     if (mkdtemp(pattern) == nullptr) return;
     dir = pattern;
     const std::string socket = (dir / "vkbd.sock").string();
-    daemon = testing::Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state",
-                                        (dir / "state.json").string()});
+    daemon = testing::Spawn(
+        VKBD_PATH, {"serve", "--socket", socket, "--state", (dir / "state.json").string()});
     setenv("TESSARON_TRANSPORT", "virtual", 1);
     setenv("TESSARON_VKBD_SOCKET", socket.c_str(), 1);
     testing::WaitUntil([&] { return std::filesystem::exists(socket); });

@@ -25,13 +25,26 @@ uint16_t Sum(const uint8_t* report) {
 // The memory a read command shows, as the protocol defines it.
 const uint8_t* ReadSource(const Memories& m, uint8_t command, size_t* size) {
   switch (command) {
-    case 0x03: *size = m.device_block.size(); return m.device_block.data();
-    case 0x05: *size = m.settings.size(); return m.settings.data();
-    case 0x07: *size = m.key_blocks.size(); return m.key_blocks.data();
-    case 0x09: *size = m.macro_area.size(); return m.macro_area.data();
-    case 0x0F: *size = m.default_key_block.size(); return m.default_key_block.data();
-    case 0x10: *size = m.key_colours.size(); return m.key_colours.data();
-    default: return nullptr;
+    case 0x03:
+      *size = m.device_block.size();
+      return m.device_block.data();
+    case 0x05:
+      *size = m.settings.size();
+      return m.settings.data();
+    case 0x07:
+      *size = m.key_blocks.size();
+      return m.key_blocks.data();
+    case 0x09:
+      *size = m.macro_area.size();
+      return m.macro_area.data();
+    case 0x0F:
+      *size = m.default_key_block.size();
+      return m.default_key_block.data();
+    case 0x10:
+      *size = m.key_colours.size();
+      return m.key_colours.data();
+    default:
+      return nullptr;
   }
 }
 
@@ -94,21 +107,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t kind = in.Byte() % 4;
         const int count = in.Byte() % 4;
         const uint8_t status = in.Byte() | 1;  // a busy answer is never "done"
-        if (kind == 0) model.DropReplies(count);
-        else if (kind == 1) model.AnswerBusy(count, status);
-        else if (kind == 2) model.EchoWrongCommand(count);
-        else model.ClearFaults();
+        if (kind == 0)
+          model.DropReplies(count);
+        else if (kind == 1)
+          model.AnswerBusy(count, status);
+        else if (kind == 2)
+          model.EchoWrongCommand(count);
+        else
+          model.ClearFaults();
         break;
       }
       case fuzz::kStepPerson: {
         const uint8_t action = in.Byte() % 7;
         const uint8_t argument = in.Byte();
-        if (action == 0) model.PressProfile(argument % 5 - 1);
-        else if (action == 1) model.PressLighting();
-        else if (action == 2) model.PressData();
-        else if (action == 3) model.PressBank();
-        else if (action == 4) model.PressTray(argument & 1);
-        else model.SetPlugged(action == 5);
+        if (action == 0)
+          model.PressProfile(argument % 5 - 1);
+        else if (action == 1)
+          model.PressLighting();
+        else if (action == 2)
+          model.PressData();
+        else if (action == 3)
+          model.PressBank();
+        else if (action == 4)
+          model.PressTray(argument & 1);
+        else
+          model.SetPlugged(action == 5);
         break;
       }
       case fuzz::kStepBank: {

@@ -47,9 +47,7 @@ std::string WithoutArguments(std::string_view format) {
   return out;
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // printf's rendering of one conversion, for the forms whose meaning printf defines; nullopt for
 // anything else.

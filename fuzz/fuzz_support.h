@@ -3,12 +3,12 @@
 // Helpers shared by the fuzz targets and the seed writer: a reader over the fuzzer's bytes, the
 // check that stops a run, and the input layouts of the targets that take more than one value.
 
+#include <stdlib.h>  // mkdtemp
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h>  // mkdtemp
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,12 +17,12 @@
 #include <vector>
 
 // An invariant the code promises; a broken one is a finding like a sanitizer report.
-#define FUZZ_CHECK(condition)                                                           \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                     \
-    }                                                                                   \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)
 
 namespace tessaron::fuzz {
@@ -153,7 +153,8 @@ inline std::vector<uint8_t> WriteFormatInput(const FormatInput& input) {
       out.push_back(static_cast<uint8_t>(arg.chars.size()));
       out.insert(out.end(), arg.chars.begin(), arg.chars.end());
     } else {
-      for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(arg.number) >> (8 * i)));
+      for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(arg.number) >> (8 * i)));
     }
   }
   out.insert(out.end(), input.format.begin(), input.format.end());

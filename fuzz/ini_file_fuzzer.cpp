@@ -18,11 +18,14 @@ namespace {
 
 // Two defaults: a missing key gives each back, a present one its value for both.
 constexpr std::string_view kMissing = "\x01missing";
-constexpr std::string_view kAbsent = "\x02" "absent";
+constexpr std::string_view kAbsent =
+    "\x02"
+    "absent";
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 

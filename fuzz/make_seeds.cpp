@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 void Write(const fs::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
   fs::create_directories(folder);
   std::ofstream(folder / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -54,7 +55,8 @@ void MacroSeeds(const fs::path& folder) {
       {},
       {SampleMacro(1, u"M", 2, 1)},
       {SampleMacro(2, u"Alpha", 6, 1), SampleMacro(1, u"Βήτα", 3, 2)},
-      {SampleMacro(1, u"", 40, 0), SampleMacro(2, u"x", 1, 255), SampleMacro(3, u"long name", 12, 3)},
+      {SampleMacro(1, u"", 40, 0), SampleMacro(2, u"x", 1, 255),
+       SampleMacro(3, u"long name", 12, 3)},
   };
   for (size_t i = 0; i < tables.size(); ++i) {
     for (const bool names : {true, false}) {
@@ -76,8 +78,8 @@ void IniSeeds(const fs::path& folder, std::vector<std::string>* format_texts) {
     while (at < text.size()) {
       const size_t end = std::min(text.find('\n', at), text.size());
       const std::string line = text.substr(at, end - at);
-      if (const size_t equals = line.find('='); equals != std::string::npos &&
-                                                line.find('%') != std::string::npos) {
+      if (const size_t equals = line.find('=');
+          equals != std::string::npos && line.find('%') != std::string::npos) {
         format_texts->push_back(line.substr(equals + 1));
       }
       at = end + 1;
@@ -163,7 +165,8 @@ void SkinSeeds(const fs::path& folder) {
 
 void InstanceSeeds(const fs::path& folder) {
   Write(folder, "open", {0x06, 0x50, 0x53, 0x4E, 0x45, 0x50, 0x4F});
-  Write(folder, "kill-twice", {0x02, 0x4B, 0x4D, 0x4B, 0x49, 0x4C, 0x4C, 0x4B, 0x4D, 0x4B, 0x49, 0x4C, 0x4C});
+  Write(folder, "kill-twice",
+        {0x02, 0x4B, 0x4D, 0x4B, 0x49, 0x4C, 0x4C, 0x4B, 0x4D, 0x4B, 0x49, 0x4C, 0x4C});
 }
 
 // A device session and a control session of the daemon, as frames on the socket.
@@ -193,7 +196,8 @@ void SocketSeeds(const fs::path& folder) {
   Write(folder, "device", device);
 
   std::vector<uint8_t> control;
-  const uint8_t control_role = 1, press[2] = {0, 2}, plug = 0, fault[9] = {0, 2, 0, 0, 0, 0, 0x04, 1, 0};
+  const uint8_t control_role = 1, press[2] = {0, 2}, plug = 0,
+                fault[9] = {0, 2, 0, 0, 0, 0, 0x04, 1, 0};
   append(control, Encode(Message::kHello, &control_role, 1));
   append(control, Encode(Message::kPress, press, 2));
   append(control, Encode(Message::kFault, fault, 9));

@@ -38,7 +38,8 @@ void CheckRoundTrip(ProfileData& first) {
              std::memcmp(second.macros().data(), macros_before.data(),
                          macros_before.size() * sizeof(macros::MacroRecord)) == 0);
   for (int i = 0; i < kStringSlotCount; ++i) {
-    keys::KeyEntry before = keys::KeyEntry::Read(table_before.data() + size_t(i) * keys::kEntrySize);
+    keys::KeyEntry before =
+        keys::KeyEntry::Read(table_before.data() + size_t(i) * keys::kEntrySize);
     keys::KeyEntry after = second.entry(i);
     if (IsText(before.type)) {
       FUZZ_CHECK(second.slot(i).text == first.slot(i).text);
@@ -96,22 +97,26 @@ const std::filesystem::path& FilePath() {
 void CheckFile(std::span<const uint8_t> bytes) {
   {
     std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   testing::ScriptedPrompter prompter;
   std::string reason;
   const int valid = ValidateProfileFile(FilePath(), prompter, &reason);
   FUZZ_CHECK(valid == (CheckProfileHeader(bytes).empty() ? 1 : 0));
-  FUZZ_CHECK(prompter.messages.size() == (valid == 0 && bytes.size() >= kHeaderBlockSize ? 1u : 0u));
+  FUZZ_CHECK(prompter.messages.size() ==
+             (valid == 0 && bytes.size() >= kHeaderBlockSize ? 1u : 0u));
 
   ProfileData target;
-  const std::vector<uint8_t> default_bytes(target.header_block().begin(), target.header_block().end());
+  const std::vector<uint8_t> default_bytes(target.header_block().begin(),
+                                           target.header_block().end());
   ProfileData scratch;
   const bool parsed = ParseProfile(bytes, scratch, nullptr);
   const int loaded = LoadProfileFile(FilePath(), target, &reason);
   FUZZ_CHECK(loaded == (parsed ? 1 : 0));
   if (loaded == 0) {
-    FUZZ_CHECK(std::equal(default_bytes.begin(), default_bytes.end(), target.header_block().begin()));
+    FUZZ_CHECK(
+        std::equal(default_bytes.begin(), default_bytes.end(), target.header_block().begin()));
     FUZZ_CHECK(target.macros().empty() && target.string_total() == 0);
   }
 }

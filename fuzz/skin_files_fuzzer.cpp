@@ -78,10 +78,12 @@ void CheckLanguage(const std::filesystem::path& folder) {
 
 void CheckLayout(const IniFile& layout, std::string_view text) {
   for (const auto& [section, key] : fuzz::IniNamesIn(text, {{"SCREEN", "Main"}})) {
-    const std::string value = layout.GetString(section, key, kDefaultSkinRect, IniFile::kSkinBuffer);
+    const std::string value =
+        layout.GetString(section, key, kDefaultSkinRect, IniFile::kSkinBuffer);
     const SkinRect rect = ParseSkinRect(value);
     if (const auto expected = ScanfRect(value)) FUZZ_CHECK(rect == *expected);
-    const SkinPlacement placement = ResolvePlacement(layout, key, DisableRule::kDisableAtOneOne, section);
+    const SkinPlacement placement =
+        ResolvePlacement(layout, key, DisableRule::kDisableAtOneOne, section);
     FUZZ_CHECK(placement.enabled == !placement.rect.SwitchedOff());
   }
   const SkinScreen screen = ReadSkinScreen(layout);
@@ -105,9 +107,11 @@ void CheckMask(const uint8_t* data, size_t size) {
   for (const auto& runs : MaskToRectangles(view, batch)) {
     FUZZ_CHECK(!runs.empty() && runs.size() <= std::max<size_t>(batch, 1));
     for (const MaskRun& run : runs) {
-      FUZZ_CHECK(run.y >= 0 && run.y < height && run.x >= 0 && run.width > 0 && run.x + run.width <= width);
+      FUZZ_CHECK(run.y >= 0 && run.y < height && run.x >= 0 && run.width > 0 &&
+                 run.x + run.width <= width);
       for (int x = run.x; x < run.x + run.width; ++x) {
-        const size_t at = static_cast<size_t>(run.y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        const size_t at =
+            static_cast<size_t>(run.y) * static_cast<size_t>(width) + static_cast<size_t>(x);
         FUZZ_CHECK(!covered[at]);
         covered[at] = true;
       }

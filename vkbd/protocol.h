@@ -65,7 +65,9 @@ inline std::vector<uint8_t> Encode(Message type, std::string_view text) {
 // Collects bytes from a stream and hands out whole frames.
 class FrameReader {
  public:
-  void Feed(const uint8_t* data, size_t size) { m_buffer.insert(m_buffer.end(), data, data + size); }
+  void Feed(const uint8_t* data, size_t size) {
+    m_buffer.insert(m_buffer.end(), data, data + size);
+  }
   // The next whole frame; nullopt when more bytes are needed or the stream is bad().
   std::optional<Frame> Next() {
     if (m_bad || m_buffer.size() < 5) return std::nullopt;
@@ -95,7 +97,8 @@ inline std::string DefaultSocketPath() {
   if (const char* path = std::getenv("TESSARON_VKBD_SOCKET"); path != nullptr && *path != '\0') {
     return path;
   }
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && *runtime != '\0') {
     return std::string(runtime) + "/tessaron-vkbd.sock";
   }
   return "/tmp/tessaron-vkbd-" + std::to_string(getuid()) + ".sock";

@@ -46,7 +46,8 @@ std::string Hex4(unsigned value) {
 
 std::string Narrow(const wchar_t* text) {
   std::string out;
-  for (; text != nullptr && *text != 0; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  for (; text != nullptr && *text != 0; ++text)
+    out += *text < 0x80 ? static_cast<char>(*text) : '?';
   return out;
 }
 
@@ -96,7 +97,8 @@ std::vector<NodeEntry> Enumerate(uint16_t vendor, uint16_t product) {
   for (hid_device_info* info = list; info != nullptr; info = info->next) {
     if (info->path == nullptr) continue;
     const std::string path = info->path;
-    if (std::any_of(nodes.begin(), nodes.end(), [&](const NodeEntry& n) { return n.path == path; })) {
+    if (std::any_of(nodes.begin(), nodes.end(),
+                    [&](const NodeEntry& n) { return n.path == path; })) {
       continue;
     }
     nodes.push_back({path, Narrow(info->serial_number), info->vendor_id, info->product_id});
@@ -162,8 +164,9 @@ class HidapiBackend final : public Backend {
     const std::optional<size_t> length = layout.OutputLength(report_id);
     if (!length || size > *length) {
       TraceMessage("refused: " + std::to_string(size) + " bytes for output report " +
-                   std::to_string(report_id) + (length ? " of " + std::to_string(*length) + " bytes"
-                                                       : ", which the collection does not have"));
+                   std::to_string(report_id) +
+                   (length ? " of " + std::to_string(*length) + " bytes"
+                           : ", which the collection does not have"));
       return -1;
     }
     // A report shorter than the descriptor's is padded, as the device expects every byte.
@@ -243,8 +246,8 @@ class HidapiBackend final : public Backend {
   // Guarded by m_mutex.
   struct ReaderState {
     bool stop = false;
-    bool busy = false;      // handing on what it read
-    int draining = 0;       // requests waiting for it to empty its input
+    bool busy = false;  // handing on what it read
+    int draining = 0;   // requests waiting for it to empty its input
     uint64_t drained = 0;
   };
   struct Reader {
@@ -343,8 +346,8 @@ class HidapiBackend final : public Backend {
     for (const NodeEntry& entry : Enumerate(VendorOf(id), ProductOf(id))) {
       const std::string device = DeviceOf(entry);
       const bool port = device.rfind("USB ", 0) == 0 && wanted == device.substr(4);
-      if (wanted == device || port ||
-          wanted == entry.serial || wanted == entry.path || wanted == BaseName(entry.path)) {
+      if (wanted == device || port || wanted == entry.serial || wanted == entry.path ||
+          wanted == BaseName(entry.path)) {
         devices.push_back(device);
       }
     }
@@ -426,7 +429,8 @@ class HidapiBackend final : public Backend {
       if (serial.empty()) serial = entry.serial;
     }
     const std::string name =
-        device + (serial.empty() || device.find(serial) != std::string::npos ? "" : ", serial " + serial) +
+        device +
+        (serial.empty() || device.find(serial) != std::string::npos ? "" : ", serial " + serial) +
         ":" + paths;
     TraceMessage("using " + name);
     std::lock_guard lock(m_mutex);
@@ -629,7 +633,8 @@ std::unique_ptr<Backend> MakeHidapiBackend(const HidapiOptions& options) {
 
 std::unique_ptr<Backend> MakeHidapiBackend() {
   HidapiOptions options;
-  if (const char* device = std::getenv("TESSARON_DEVICE"); device != nullptr) options.device = device;
+  if (const char* device = std::getenv("TESSARON_DEVICE"); device != nullptr)
+    options.device = device;
   return MakeHidapiBackend(options);
 }
 

@@ -9,8 +9,21 @@ namespace {
 enum ItemType : uint8_t { kMain = 0, kGlobal = 1, kLocal = 2, kReserved = 3 };
 
 // Item tags by type.
-enum MainTag : uint8_t { kInput = 8, kOutput = 9, kCollection = 10, kFeature = 11, kEndCollection = 12 };
-enum GlobalTag : uint8_t { kUsagePage = 0, kReportSize = 7, kReportId = 8, kReportCount = 9, kPush = 10, kPop = 11 };
+enum MainTag : uint8_t {
+  kInput = 8,
+  kOutput = 9,
+  kCollection = 10,
+  kFeature = 11,
+  kEndCollection = 12
+};
+enum GlobalTag : uint8_t {
+  kUsagePage = 0,
+  kReportSize = 7,
+  kReportId = 8,
+  kReportCount = 9,
+  kPush = 10,
+  kPop = 11
+};
 enum LocalTag : uint8_t { kUsage = 0, kUsageMinimum = 1 };
 
 constexpr uint8_t kLongItem = 0xFE;
@@ -93,17 +106,22 @@ std::optional<ReportDescriptor> ParseReportDescriptor(const uint8_t* data, size_
     if (type == kReserved) return fail(start, "reserved item type");
     if (type == kGlobal) {
       switch (tag) {
-        case kUsagePage: globals.usage_page = value; break;
+        case kUsagePage:
+          globals.usage_page = value;
+          break;
         case kReportSize:
-          if (value > kMaxReportSize) return fail(start, "report size " + std::to_string(value) + " too large");
+          if (value > kMaxReportSize)
+            return fail(start, "report size " + std::to_string(value) + " too large");
           globals.report_size = value;
           break;
         case kReportCount:
-          if (value > kMaxReportCount) return fail(start, "report count " + std::to_string(value) + " too large");
+          if (value > kMaxReportCount)
+            return fail(start, "report count " + std::to_string(value) + " too large");
           globals.report_count = value;
           break;
         case kReportId:
-          if (value == 0 || value > 255) return fail(start, "report id " + std::to_string(value) + " out of 1..255");
+          if (value == 0 || value > 255)
+            return fail(start, "report id " + std::to_string(value) + " out of 1..255");
           globals.report_id = value;
           result.numbered = true;
           break;
@@ -116,7 +134,8 @@ std::optional<ReportDescriptor> ParseReportDescriptor(const uint8_t* data, size_
           globals = pushed.back();
           pushed.pop_back();
           break;
-        default: break;  // logical and physical ranges, units: no bearing on layout
+        default:
+          break;  // logical and physical ranges, units: no bearing on layout
       }
       continue;
     }
@@ -132,9 +151,8 @@ std::optional<ReportDescriptor> ParseReportDescriptor(const uint8_t* data, size_
       case kCollection:
         if (depth == 0) {
           const LocalUsage& named = usage.present ? usage : usage_minimum;
-          const uint32_t full = named.extended
-                                    ? named.value
-                                    : (globals.usage_page << 16) | (named.value & 0xFFFF);
+          const uint32_t full =
+              named.extended ? named.value : (globals.usage_page << 16) | (named.value & 0xFFFF);
           TopLevelCollection collection;
           collection.usage_page = static_cast<uint16_t>(full >> 16);
           collection.usage = static_cast<uint16_t>(full);
@@ -154,8 +172,9 @@ std::optional<ReportDescriptor> ParseReportDescriptor(const uint8_t* data, size_
                                                  : ReportKind::kFeature;
         const uint64_t bits = static_cast<uint64_t>(globals.report_size) * globals.report_count;
         const auto id = static_cast<uint8_t>(globals.report_id);
-        auto total = std::find_if(totals.begin(), totals.end(),
-                                  [&](const ReportInfo& r) { return r.kind == kind && r.id == id; });
+        auto total = std::find_if(totals.begin(), totals.end(), [&](const ReportInfo& r) {
+          return r.kind == kind && r.id == id;
+        });
         if (total == totals.end()) total = totals.insert(totals.end(), {kind, id, 0});
         if (total->bits + bits > kMaxReportBits) {
           return fail(start, "report " + std::to_string(id) + " longer than hidraw carries");
@@ -165,7 +184,8 @@ std::optional<ReportDescriptor> ParseReportDescriptor(const uint8_t* data, size_
         if (depth > 0) AddBits(result.collections.back(), kind, id, static_cast<uint32_t>(bits));
         break;
       }
-      default: break;  // reserved main items declare nothing
+      default:
+        break;  // reserved main items declare nothing
     }
     usage = {};
     usage_minimum = {};
@@ -202,7 +222,8 @@ std::optional<CollectionLayout> LayoutOf(const ReportDescriptor& descriptor, uin
   const size_t id_byte = descriptor.numbered ? 1 : 0;
   for (const ReportInfo& report : own->reports) {
     const size_t bytes = (report.bits + 7) / 8;
-    if (report.kind == ReportKind::kInput && descriptor.numbered) layout.input_ids.push_back(report.id);
+    if (report.kind == ReportKind::kInput && descriptor.numbered)
+      layout.input_ids.push_back(report.id);
     // hidapi always takes the id as byte 0 of a write, also on a node without ids.
     if (report.kind == ReportKind::kOutput) layout.outputs.emplace_back(report.id, bytes + 1);
   }

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "backends.h"

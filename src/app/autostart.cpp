@@ -8,7 +8,7 @@
 #include "base/atomic_file.h"
 
 #ifndef TESSARON_APP_ID
-#define TESSARON_APP_ID "tessaron"
+#  define TESSARON_APP_ID "tessaron"
 #endif
 
 namespace tessaron::app {
@@ -141,7 +141,8 @@ std::optional<std::string> AutostartEntryText(const std::filesystem::path& execu
 bool IsAutostartEnabled(const std::filesystem::path& entry) {
   std::error_code error;
   if (entry.empty() || !std::filesystem::is_regular_file(entry, error)) return false;
-  return ReadKey(entry, "Hidden") != "true" && ReadKey(entry, "X-GNOME-Autostart-enabled") != "false";
+  return ReadKey(entry, "Hidden") != "true" &&
+         ReadKey(entry, "X-GNOME-Autostart-enabled") != "false";
 }
 
 bool EnableAutostart(const std::filesystem::path& entry, const std::filesystem::path& executable) {

@@ -11,7 +11,8 @@ namespace {
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
@@ -22,8 +23,8 @@ bool WindowSystemMinimises(std::string_view platform, std::string_view current_d
   if (platform != "wayland" && platform.substr(0, 8) != "wayland-") return false;
   // Desktops whose Wayland compositors keep minimised windows in a task bar or dock.
   static constexpr std::array<std::string_view, 13> kMinimising = {
-      "gnome", "kde", "xfce", "lxqt", "cinnamon", "mate", "budgie", "unity",
-      "pantheon", "deepin", "cosmic", "wayfire", "labwc"};
+      "gnome", "kde",      "xfce",   "lxqt",   "cinnamon", "mate", "budgie",
+      "unity", "pantheon", "deepin", "cosmic", "wayfire",  "labwc"};
   size_t start = 0;
   while (start <= current_desktop.size()) {
     const size_t end = std::min(current_desktop.find(':', start), current_desktop.size());

@@ -3,13 +3,14 @@
 namespace tessaron::app {
 
 std::array<uint8_t, InstanceRequest::kSize> InstanceRequest::Encode() const {
-  return {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
-          static_cast<uint8_t>(tag),     static_cast<uint8_t>(tag >> 8),
+  return {static_cast<uint8_t>(message),   static_cast<uint8_t>(message >> 8),
+          static_cast<uint8_t>(tag),       static_cast<uint8_t>(tag >> 8),
           static_cast<uint8_t>(tag >> 16), static_cast<uint8_t>(tag >> 24)};
 }
 
 bool InstanceRequest::Known() const {
-  return (message == kOpenMessage && tag == kOpenTag) || (message == kKillMessage && tag == kKillTag);
+  return (message == kOpenMessage && tag == kOpenTag) ||
+         (message == kKillMessage && tag == kKillTag);
 }
 
 void InstanceRequestReader::Feed(const uint8_t* data, size_t size) {
@@ -26,7 +27,8 @@ std::optional<InstanceRequest> InstanceRequestReader::Next() {
   m_at += InstanceRequest::kSize;
   return InstanceRequest{static_cast<uint16_t>(b[0] | (b[1] << 8)),
                          static_cast<uint32_t>(b[2]) | (static_cast<uint32_t>(b[3]) << 8) |
-                             (static_cast<uint32_t>(b[4]) << 16) | (static_cast<uint32_t>(b[5]) << 24)};
+                             (static_cast<uint32_t>(b[4]) << 16) |
+                             (static_cast<uint32_t>(b[5]) << 24)};
 }
 
 }  // namespace tessaron::app

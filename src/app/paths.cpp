@@ -46,7 +46,8 @@ std::optional<std::filesystem::path> DocumentsDirFromUserDirs(const std::filesys
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r')) {
       raw.remove_suffix(1);
     }
-    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
+      raw = raw.substr(1, raw.size() - 2);
     std::string value;
     for (size_t i = 0; i < raw.size(); ++i) {
       if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
@@ -69,7 +70,8 @@ std::optional<std::filesystem::path> DocumentsDirFromUserDirs(const std::filesys
 std::filesystem::path DocumentsDir(const EnvironmentLookup& environment) {
   if (auto documents = environment("XDG_DOCUMENTS_DIR")) return *documents;
   const std::filesystem::path home = environment("HOME").value_or(".");
-  const std::filesystem::path config = environment("XDG_CONFIG_HOME").value_or((home / ".config").string());
+  const std::filesystem::path config =
+      environment("XDG_CONFIG_HOME").value_or((home / ".config").string());
   if (auto documents = DocumentsDirFromUserDirs(config / "user-dirs.dirs", home)) return *documents;
   return home / "Documents";
 }

@@ -51,8 +51,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text) {
-  return WriteFileAtomically(
-      target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return WriteFileAtomically(target,
+                             std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace tessaron

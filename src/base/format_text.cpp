@@ -136,9 +136,9 @@ void RenderInteger(std::string* out, long long value, const Conversion& conversi
     else if (conversion.bits == 32)
       magnitude = static_cast<uint32_t>(magnitude);
   }
-  const int base = conversion.conversion == 'o'                               ? 8
+  const int base = conversion.conversion == 'o'                                     ? 8
                    : (conversion.conversion == 'x' || conversion.conversion == 'X') ? 16
-                                                                        : 10;
+                                                                                    : 10;
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
   std::string digits(buffer, result.ptr);
@@ -160,9 +160,11 @@ void RenderInteger(std::string* out, long long value, const Conversion& conversi
     prefix = " ";
   if (conversion.alternate && base == 16 && magnitude != 0)
     prefix += conversion.conversion == 'X' ? "0X" : "0x";
-  if (conversion.alternate && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
+  if (conversion.alternate && base == 8 && (digits.empty() || digits[0] != '0'))
+    digits.insert(0, "0");
   const size_t length = prefix.size() + digits.size();
-  if (conversion.zero && !conversion.left && conversion.precision < 0 && static_cast<size_t>(conversion.width) > length) {
+  if (conversion.zero && !conversion.left && conversion.precision < 0 &&
+      static_cast<size_t>(conversion.width) > length) {
     digits.insert(0, static_cast<size_t>(conversion.width) - length, '0');
   }
   const std::string body = prefix + digits;

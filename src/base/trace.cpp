@@ -86,9 +86,7 @@ uint32_t EnvironmentCategories() {
   return mask;
 }
 
-bool Enabled(Category category) {
-  return (Mask() & Bit(category)) != 0;
-}
+bool Enabled(Category category) { return (Mask() & Bit(category)) != 0; }
 
 void SetEnabled(Category category, bool on) {
   Mask();  // the environment is read first, so it cannot overwrite this later

@@ -15,9 +15,7 @@ namespace tessaron::trace {
 enum class Category : uint8_t { kLink, kHidServ, kPresence, kProfiles, kLighting, kUi };
 inline constexpr int kCategoryCount = 6;
 
-constexpr uint32_t Bit(Category category) {
-  return 1u << static_cast<unsigned>(category);
-}
+constexpr uint32_t Bit(Category category) { return 1u << static_cast<unsigned>(category); }
 inline constexpr uint32_t kAllCategories = (1u << kCategoryCount) - 1;
 
 // "tessaron.link", "tessaron.hidserv", ...

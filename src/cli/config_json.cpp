@@ -23,11 +23,12 @@ using Json = nlohmann::ordered_json;
 // The format names editing functions and media in English whatever language files are beside
 // the program, so that a text means the same everywhere.
 constexpr const char* kEditFunctionNames[keys::kEditFunctionCount] = {
-    "Open", "New", "Undo", "Save", "Copy", "Cut", "Paste", "Find", "Select All", "Zoom Out", "Zoom In"};
+    "Open",  "New",  "Undo",       "Save",     "Copy",   "Cut",
+    "Paste", "Find", "Select All", "Zoom Out", "Zoom In"};
 
-constexpr const char* kTypeNames[] = {"default",    "disabled",   "single key",
-                                      "launch program", "macro", "stop macro",
-                                      "text block", "media",      "editing function"};
+constexpr const char* kTypeNames[] = {"default",        "disabled", "single key",
+                                      "launch program", "macro",    "stop macro",
+                                      "text block",     "media",    "editing function"};
 constexpr int kTypeCount = static_cast<int>(std::size(kTypeNames));
 
 // Deeper than the format ever goes; keeps hostile input from costing stack or time.
@@ -57,7 +58,8 @@ std::string EntryName(int entry, const TextSource& texts) {
   if (entry < 256) return keys::KeyName(keys::KeyIndexToCode(static_cast<uint16_t>(entry)), texts);
   const int g = entry - keys::kGKeyFirstEntry;
   if (g < 2 * keys::kGKeysPerBank) {
-    return "G" + std::to_string(g % keys::kGKeysPerBank + 1) + (g < keys::kGKeysPerBank ? " (bank A)" : " (bank B)");
+    return "G" + std::to_string(g % keys::kGKeysPerBank + 1) +
+           (g < keys::kGKeysPerBank ? " (bank A)" : " (bank B)");
   }
   return "entry " + std::to_string(entry);
 }
@@ -86,11 +88,19 @@ const std::vector<RecordField>& RecordFields() {
       {"effect", r::kEffect, FieldKind::kNumber, 1, 255},
       {"brightness", r::kBrightness, FieldKind::kNumber, 0, 24},
       {"speed", r::kSpeed, FieldKind::kNumber, 0, 24},
-      {"direction", r::kDirection, FieldKind::kNamed, 0, 255,
+      {"direction",
+       r::kDirection,
+       FieldKind::kNamed,
+       0,
+       255,
        {{kDirectionFirst, "first"}, {kDirectionSecond, "second"}}},
       {"multicolour", r::kMulticolour, FieldKind::kFlag},
       {"colour", r::kColour, FieldKind::kColour},
-      {"four_colour", r::kFourColour, FieldKind::kNamed, 0, 255,
+      {"four_colour",
+       r::kFourColour,
+       FieldKind::kNamed,
+       0,
+       255,
        {{0, "red"}, {1, "yellow"}, {2, "green"}, {3, "blue"}}},
       {"base_colour", r::kBaseColour, FieldKind::kColour},
       {"paint_colour", r::kPaintColour, FieldKind::kColour},
@@ -129,7 +139,8 @@ Json DescribeField(const RecordField& field, const uint8_t* record) {
 
 // ---- Export.
 
-Json DescribeEntry(const profiles::ProfileData& data, int layer, int entry, const TextSource& texts) {
+Json DescribeEntry(const profiles::ProfileData& data, int layer, int entry,
+                   const TextSource& texts) {
   const int index = layer * keys::kEntriesPerLayer + entry;
   const keys::KeyEntry e = data.entry(index);
   Json item;
@@ -149,8 +160,9 @@ Json DescribeEntry(const profiles::ProfileData& data, int layer, int entry, cons
       break;
     case keys::kEntryMacro: {
       const auto& table = data.macros();
-      const auto named = std::find_if(table.begin(), table.end(),
-                                      [&](const macros::MacroRecord& m) { return m.id == e.value; });
+      const auto named =
+          std::find_if(table.begin(), table.end(),
+                       [&](const macros::MacroRecord& m) { return m.id == e.value; });
       if (named != table.end()) item["macro"] = macros::Utf16ToUtf8(macros::Name(*named));
       item["macro_id"] = e.value;
       if (e.code != 0) item["loop_count"] = e.code;
@@ -161,8 +173,9 @@ Json DescribeEntry(const profiles::ProfileData& data, int layer, int entry, cons
                                                   : "media " + std::to_string(e.value);
       break;
     case keys::kEntryEditFunction:
-      item["function"] = e.value < keys::kEditFunctionCount ? std::string(kEditFunctionNames[e.value])
-                                                            : "function " + std::to_string(e.value);
+      item["function"] = e.value < keys::kEditFunctionCount
+                             ? std::string(kEditFunctionNames[e.value])
+                             : "function " + std::to_string(e.value);
       break;
     default:
       break;
@@ -211,10 +224,12 @@ Json Describe(const profiles::ProfileData& data, const TextSource& texts,
     root["lighting"] = Json::array();
     root["key_colours"] = Json::array();
     for (int p = 0; p < lighting::kLightingProfiles; ++p) {
-      const auto* record = reinterpret_cast<const uint8_t*>(&lighting->records[static_cast<size_t>(p)]);
+      const auto* record =
+          reinterpret_cast<const uint8_t*>(&lighting->records[static_cast<size_t>(p)]);
       Json item;
       item["profile"] = ProfileName(p);
-      for (const RecordField& field : RecordFields()) item[field.name] = DescribeField(field, record);
+      for (const RecordField& field : RecordFields())
+        item[field.name] = DescribeField(field, record);
       root["lighting"].push_back(std::move(item));
       Json colours = Json::array();
       const auto& slot = lighting->key_colours[static_cast<size_t>(p)];
@@ -322,7 +337,8 @@ class PositionScan {
       std::string path;
       if (!stack.empty()) {
         const Frame& frame = stack.back();
-        path = frame.object ? MemberPath(frame.path, frame.key) : ElementPath(frame.path, frame.index);
+        path =
+            frame.object ? MemberPath(frame.path, frame.key) : ElementPath(frame.path, frame.index);
       }
       m_offsets.emplace(path, m_at);
       if (c == '{' || c == '[') {
@@ -407,13 +423,15 @@ class Checker {
   }
 
   // An object whose member names are all allowed.
-  bool Object(const Json& value, const std::string& path, std::initializer_list<const char*> allowed) {
+  bool Object(const Json& value, const std::string& path,
+              std::initializer_list<const char*> allowed) {
     if (!value.is_object()) {
       Error(path, "expected an object");
       return false;
     }
     for (const auto& [name, member] : value.items()) {
-      if (std::none_of(allowed.begin(), allowed.end(), [&key = name](const char* a) { return key == a; })) {
+      if (std::none_of(allowed.begin(), allowed.end(),
+                       [&key = name](const char* a) { return key == a; })) {
         Error(MemberPath(path, name), "unknown member '" + name + "'");
       }
     }
@@ -430,13 +448,15 @@ class Checker {
     }
     return true;
   }
-  std::optional<int64_t> Integer(const Json& value, const std::string& path, int64_t min, int64_t max) {
+  std::optional<int64_t> Integer(const Json& value, const std::string& path, int64_t min,
+                                 int64_t max) {
     if (!value.is_number_integer()) {
       Error(path, "expected a whole number");
       return std::nullopt;
     }
     const bool negative = value.is_number_unsigned() ? false : value.get<int64_t>() < 0;
-    if (negative ? value.get<int64_t>() < min : value.get<uint64_t>() > static_cast<uint64_t>(max)) {
+    if (negative ? value.get<int64_t>() < min
+                 : value.get<uint64_t>() > static_cast<uint64_t>(max)) {
       Error(path, "must be " + std::to_string(min) + " to " + std::to_string(max));
       return std::nullopt;
     }
@@ -494,7 +514,8 @@ class Names {
       const uint16_t code = keys::KeyIndexToCode(i);
       m_keyCodes.emplace(keys::KeyName(code, texts), code);
     }
-    for (int entry = 0; entry < keys::kEntriesPerLayer; ++entry) m_entries.emplace(EntryName(entry, texts), entry);
+    for (int entry = 0; entry < keys::kEntriesPerLayer; ++entry)
+      m_entries.emplace(EntryName(entry, texts), entry);
     for (const keys::MediaFunction& media : keys::MediaList()) m_media.emplace_back(media.english);
     for (const char* name : kEditFunctionNames) m_functions.emplace_back(name);
     m_texts = &texts;
@@ -525,8 +546,8 @@ class Names {
     if (!name) return std::nullopt;
     if (by_code) {
       if (keys::KeyName(*by_code, *m_texts) != *name) {
-        check.Error(at, "key code " + Hex(*by_code, 3) + " is '" + keys::KeyName(*by_code, *m_texts) +
-                            "', not '" + *name + "'");
+        check.Error(at, "key code " + Hex(*by_code, 3) + " is '" +
+                            keys::KeyName(*by_code, *m_texts) + "', not '" + *name + "'");
         return std::nullopt;
       }
       return by_code;
@@ -546,7 +567,8 @@ class Names {
   std::optional<int> Entry(const Json& object, const std::string& path, Checker& check) const {
     std::optional<int> entry;
     if (object.contains("entry")) {
-      const auto n = check.Integer(object["entry"], MemberPath(path, "entry"), 0, keys::kEntriesPerLayer - 1);
+      const auto n =
+          check.Integer(object["entry"], MemberPath(path, "entry"), 0, keys::kEntriesPerLayer - 1);
       if (!n) return std::nullopt;
       entry = static_cast<int>(*n);
     }
@@ -577,7 +599,8 @@ class Names {
     return first->second;
   }
 
-  static std::optional<uint32_t> Choice(const std::vector<std::string>& list, const std::string& name) {
+  static std::optional<uint32_t> Choice(const std::vector<std::string>& list,
+                                        const std::string& name) {
     const auto found = std::find(list.begin(), list.end(), name);
     if (found == list.end()) return std::nullopt;
     return static_cast<uint32_t>(found - list.begin());
@@ -608,19 +631,24 @@ void ParseMacros(const Json& root, Checker& check, const Names& names, macros::M
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string path = ElementPath("macros", i);
     const Json& item = list[i];
-    if (!check.Object(item, path, {"position", "id", "name", "cycles", "play_mode", "actions"})) continue;
+    if (!check.Object(item, path, {"position", "id", "name", "cycles", "play_mode", "actions"}))
+      continue;
     macros::MacroRecord record;
     std::memset(&record, 0, sizeof record);
     record.cycles = 1;
     if (item.contains("position")) {
-      if (const auto n = check.Integer(item["position"], MemberPath(path, "position"), 0, 99); n && *n != static_cast<int64_t>(i)) {
-        check.Error(MemberPath(path, "position"), "is " + std::to_string(*n) + " but the macro is number " + std::to_string(i) + " in the list");
+      if (const auto n = check.Integer(item["position"], MemberPath(path, "position"), 0, 99);
+          n && *n != static_cast<int64_t>(i)) {
+        check.Error(MemberPath(path, "position"), "is " + std::to_string(*n) +
+                                                      " but the macro is number " +
+                                                      std::to_string(i) + " in the list");
       }
     }
     if (item.contains("id")) {
       if (const auto n = check.Integer(item["id"], MemberPath(path, "id"), 1, 100)) {
         record.id = static_cast<uint16_t>(*n);
-        if (!ids.insert(record.id).second) check.Error(MemberPath(path, "id"), "another macro has id " + std::to_string(*n));
+        if (!ids.insert(record.id).second)
+          check.Error(MemberPath(path, "id"), "another macro has id " + std::to_string(*n));
       }
     } else {
       without_id.push_back(i);
@@ -629,7 +657,8 @@ void ParseMacros(const Json& root, Checker& check, const Names& names, macros::M
       if (const auto name = check.String(item["name"], MemberPath(path, "name"))) {
         const std::u16string units = macros::Utf8ToUtf16(*name);
         if (units.size() > macros::kMaxNameLength) {
-          check.Error(MemberPath(path, "name"), "longer than " + std::to_string(macros::kMaxNameLength) + " characters");
+          check.Error(MemberPath(path, "name"),
+                      "longer than " + std::to_string(macros::kMaxNameLength) + " characters");
         } else if (units.find(u'\0') != std::u16string::npos) {
           check.Error(MemberPath(path, "name"), "holds a NUL character");
         } else {
@@ -638,10 +667,12 @@ void ParseMacros(const Json& root, Checker& check, const Names& names, macros::M
       }
     }
     if (item.contains("cycles")) {
-      if (const auto n = check.Integer(item["cycles"], MemberPath(path, "cycles"), 0, 255)) record.cycles = static_cast<uint8_t>(*n);
+      if (const auto n = check.Integer(item["cycles"], MemberPath(path, "cycles"), 0, 255))
+        record.cycles = static_cast<uint8_t>(*n);
     }
     if (item.contains("play_mode")) {
-      if (const auto n = check.Integer(item["play_mode"], MemberPath(path, "play_mode"), 0, 65535)) {
+      if (const auto n =
+              check.Integer(item["play_mode"], MemberPath(path, "play_mode"), 0, 65535)) {
         record.play_mode = static_cast<uint16_t>(*n);
       }
     }
@@ -654,18 +685,21 @@ void ParseMacros(const Json& root, Checker& check, const Names& names, macros::M
           const std::string at = ElementPath(actions_path, j);
           const Json& action = actions[j];
           if (!check.Object(action, at, {"key", "key_code", "state", "delay_ms"})) continue;
-          if (const auto code = names.Key(action, at, "key", "key_code", check)) record.actions[j].key_code = *code;
+          if (const auto code = names.Key(action, at, "key", "key_code", check))
+            record.actions[j].key_code = *code;
           if (!action.contains("state")) {
             check.Error(at, "missing 'state'");
           } else if (const auto state = check.String(action["state"], MemberPath(at, "state"))) {
             if (*state == "press" || *state == "release") {
               record.actions[j].state = *state == "press" ? macros::kPress : macros::kRelease;
             } else {
-              check.Error(MemberPath(at, "state"), "must be 'press' or 'release', not '" + *state + "'");
+              check.Error(MemberPath(at, "state"),
+                          "must be 'press' or 'release', not '" + *state + "'");
             }
           }
           if (action.contains("delay_ms")) {
-            if (const auto n = check.Integer(action["delay_ms"], MemberPath(at, "delay_ms"), 0, macros::kMaxDelayMs)) {
+            if (const auto n = check.Integer(action["delay_ms"], MemberPath(at, "delay_ms"), 0,
+                                             macros::kMaxDelayMs)) {
               record.actions[j].delay_ms = static_cast<uint32_t>(*n);
             }
           }
@@ -697,20 +731,28 @@ const std::vector<std::string>& DetailsOf(int type) {
   static const std::vector<std::string> media = {"media"};
   static const std::vector<std::string> function = {"function"};
   switch (type) {
-    case keys::kEntrySingleKey: return single;
-    case keys::kEntryLaunch: return launch;
-    case keys::kEntryText: return text;
-    case keys::kEntryMacro: return macro;
-    case keys::kEntryMedia: return media;
-    case keys::kEntryEditFunction: return function;
-    default: return none;
+    case keys::kEntrySingleKey:
+      return single;
+    case keys::kEntryLaunch:
+      return launch;
+    case keys::kEntryText:
+      return text;
+    case keys::kEntryMacro:
+      return macro;
+    case keys::kEntryMedia:
+      return media;
+    case keys::kEntryEditFunction:
+      return function;
+    default:
+      return none;
   }
 }
 
 void ParseEntry(const Json& item, const std::string& path, int layer, std::set<int>& seen,
                 Checker& check, const Names& names, profiles::ProfileData& data) {
-  if (!check.Object(item, path, {"entry", "key", "type", "target", "target_code", "program", "text",
-                                 "macro", "macro_id", "loop_count", "media", "function"})) {
+  if (!check.Object(item, path,
+                    {"entry", "key", "type", "target", "target_code", "program", "text", "macro",
+                     "macro_id", "loop_count", "media", "function"})) {
     return;
   }
   const std::optional<int> entry = names.Entry(item, path, check);
@@ -734,7 +776,8 @@ void ParseEntry(const Json& item, const std::string& path, int layer, std::set<i
   const auto& details = DetailsOf(type);
   for (const char* member : {"target", "target_code", "program", "text", "macro", "macro_id",
                              "loop_count", "media", "function"}) {
-    if (item.contains(member) && std::find(details.begin(), details.end(), member) == details.end()) {
+    if (item.contains(member) &&
+        std::find(details.begin(), details.end(), member) == details.end()) {
       check.Error(MemberPath(path, member), "does not belong to a '" + *type_name + "' entry");
     }
   }
@@ -784,7 +827,8 @@ void ParseEntry(const Json& item, const std::string& path, int layer, std::set<i
       if (item.contains("macro_id")) {
         if (const auto n = check.Integer(item["macro_id"], MemberPath(path, "macro_id"), 1, 100)) {
           id = static_cast<uint32_t>(*n);
-          if (std::none_of(table.begin(), table.end(), [&](const macros::MacroRecord& m) { return m.id == *id; })) {
+          if (std::none_of(table.begin(), table.end(),
+                           [&](const macros::MacroRecord& m) { return m.id == *id; })) {
             check.Error(MemberPath(path, "macro_id"), "no macro with id " + std::to_string(*id));
             id.reset();
           }
@@ -802,7 +846,8 @@ void ParseEntry(const Json& item, const std::string& path, int layer, std::set<i
             check.Error(at, "no macro named '" + *name + "'");
             ok = false;
           } else if (id && std::find(named.begin(), named.end(), *id) == named.end()) {
-            check.Error(at, "the macro with id " + std::to_string(*id) + " is not named '" + *name + "'");
+            check.Error(
+                at, "the macro with id " + std::to_string(*id) + " is not named '" + *name + "'");
             ok = false;
           } else if (!id && named.size() > 1) {
             check.Error(at, "more than one macro is named '" + *name + "'; give 'macro_id'");
@@ -819,7 +864,8 @@ void ParseEntry(const Json& item, const std::string& path, int layer, std::set<i
       }
       if (id) e.value = *id;
       if (item.contains("loop_count")) {
-        if (const auto n = check.Integer(item["loop_count"], MemberPath(path, "loop_count"), 0, 65535)) {
+        if (const auto n =
+                check.Integer(item["loop_count"], MemberPath(path, "loop_count"), 0, 65535)) {
           e.code = static_cast<uint16_t>(*n);
         } else {
           ok = false;
@@ -837,8 +883,9 @@ void ParseEntry(const Json& item, const std::string& path, int layer, std::set<i
         if (const auto choice = Names::Choice(list, *name)) {
           e.value = *choice;
         } else {
-          check.Error(MemberPath(path, member), std::string("no ") + (media ? "media function" : "editing function") +
-                                                    " named '" + *name + "' (" + Listing(list) + ")");
+          check.Error(MemberPath(path, member),
+                      std::string("no ") + (media ? "media function" : "editing function") +
+                          " named '" + *name + "' (" + Listing(list) + ")");
           ok = false;
         }
       } else {
@@ -858,7 +905,8 @@ void ParseEntry(const Json& item, const std::string& path, int layer, std::set<i
   }
 }
 
-void ParseLayers(const Json& root, Checker& check, const Names& names, profiles::ProfileData& data) {
+void ParseLayers(const Json& root, Checker& check, const Names& names,
+                 profiles::ProfileData& data) {
   if (!root.contains("layers")) return;
   const Json& layers = root["layers"];
   if (!check.Array(layers, "layers", keys::kLayerCount, "layers")) return;
@@ -868,13 +916,17 @@ void ParseLayers(const Json& root, Checker& check, const Names& names, profiles:
     if (!check.Object(layer, path, {"layer", "profile", "entries"})) continue;
     const int n = static_cast<int>(i);
     if (layer.contains("layer")) {
-      if (const auto given = check.Integer(layer["layer"], MemberPath(path, "layer"), 0, 3); given && *given != n) {
-        check.Error(MemberPath(path, "layer"), "is " + std::to_string(*given) + " but stands at position " + std::to_string(n));
+      if (const auto given = check.Integer(layer["layer"], MemberPath(path, "layer"), 0, 3);
+          given && *given != n) {
+        check.Error(MemberPath(path, "layer"), "is " + std::to_string(*given) +
+                                                   " but stands at position " + std::to_string(n));
       }
     }
     if (layer.contains("profile")) {
-      if (const auto given = check.String(layer["profile"], MemberPath(path, "profile")); given && *given != ProfileName(n)) {
-        check.Error(MemberPath(path, "profile"), "layer " + std::to_string(n) + " is profile '" + ProfileName(n) + "', not '" + *given + "'");
+      if (const auto given = check.String(layer["profile"], MemberPath(path, "profile"));
+          given && *given != ProfileName(n)) {
+        check.Error(MemberPath(path, "profile"), "layer " + std::to_string(n) + " is profile '" +
+                                                     ProfileName(n) + "', not '" + *given + "'");
       }
     }
     if (!layer.contains("entries")) continue;
@@ -894,11 +946,14 @@ bool CheckProfileMember(const Json& item, const std::string& path, int p, Checke
   if (!item.contains("profile")) return true;
   const auto given = check.String(item["profile"], MemberPath(path, "profile"));
   if (given && *given == ProfileName(p)) return true;
-  if (given) check.Error(MemberPath(path, "profile"), "item " + std::to_string(p) + " is profile '" + ProfileName(p) + "', not '" + *given + "'");
+  if (given)
+    check.Error(MemberPath(path, "profile"), "item " + std::to_string(p) + " is profile '" +
+                                                 ProfileName(p) + "', not '" + *given + "'");
   return false;
 }
 
-void ParseLighting(const Json& root, Checker& check, const lighting::EffectList* offered, Configuration& out) {
+void ParseLighting(const Json& root, Checker& check, const lighting::EffectList* offered,
+                   Configuration& out) {
   if (root.contains("lighting")) {
     const Json& list = root["lighting"];
     if (check.Array(list, "lighting", lighting::kLightingProfiles, "lighting records")) {
@@ -914,7 +969,9 @@ void ParseLighting(const Json& root, Checker& check, const lighting::EffectList*
         for (const auto& [name, value] : item.items()) {
           if (name == "profile") continue;
           const auto& fields = RecordFields();
-          const auto field = std::find_if(fields.begin(), fields.end(), [&key = name](const RecordField& f) { return key == f.name; });
+          const auto field =
+              std::find_if(fields.begin(), fields.end(),
+                           [&key = name](const RecordField& f) { return key == f.name; });
           const std::string at = MemberPath(path, name);
           if (field == fields.end()) {
             check.Error(at, "unknown member '" + name + "'");
@@ -923,7 +980,8 @@ void ParseLighting(const Json& root, Checker& check, const lighting::EffectList*
           switch (field->kind) {
             case FieldKind::kNumber:
               if (const auto n = check.Integer(value, at, field->min, field->max)) {
-                if (field->offset == lighting::record::kEffect && offered != nullptr && !offered->Contains(static_cast<int>(*n))) {
+                if (field->offset == lighting::record::kEffect && offered != nullptr &&
+                    !offered->Contains(static_cast<int>(*n))) {
                   check.Error(at, "the keyboard offers no effect " + std::to_string(*n));
                 } else {
                   patch[field->offset] = static_cast<uint8_t>(*n);
@@ -934,21 +992,26 @@ void ParseLighting(const Json& root, Checker& check, const lighting::EffectList*
             case FieldKind::kFlag:
               if (value.is_string() && field->kind == FieldKind::kNamed) {
                 const std::string text = value.get<std::string>();
-                const auto named = std::find_if(field->names.begin(), field->names.end(), [&](const NamedValue& v) { return text == v.name; });
+                const auto named =
+                    std::find_if(field->names.begin(), field->names.end(),
+                                 [&](const NamedValue& v) { return text == v.name; });
                 if (named == field->names.end()) {
                   std::vector<std::string> list_names;
                   for (const auto& v : field->names) list_names.emplace_back(v.name);
-                  check.Error(at, "must be one of " + Listing(list_names) + " or a number 0 to 255");
+                  check.Error(at,
+                              "must be one of " + Listing(list_names) + " or a number 0 to 255");
                 } else {
                   patch[field->offset] = named->value;
                 }
               } else if (value.is_boolean() && field->kind == FieldKind::kFlag) {
                 patch[field->offset] = value.get<bool>() ? 1 : 0;
               } else if (value.is_number_integer()) {
-                if (const auto n = check.Integer(value, at, 0, 255)) patch[field->offset] = static_cast<uint8_t>(*n);
+                if (const auto n = check.Integer(value, at, 0, 255))
+                  patch[field->offset] = static_cast<uint8_t>(*n);
               } else {
-                check.Error(at, field->kind == FieldKind::kFlag ? "expected true, false or a number 0 to 255"
-                                                                 : "expected a name or a number 0 to 255");
+                check.Error(at, field->kind == FieldKind::kFlag
+                                    ? "expected true, false or a number 0 to 255"
+                                    : "expected a name or a number 0 to 255");
               }
               break;
             case FieldKind::kColour:
@@ -1008,7 +1071,8 @@ void ParseLighting(const Json& root, Checker& check, const lighting::EffectList*
 }  // namespace
 
 std::vector<ConfigError> ParseConfiguration(std::string_view text, const TextSource& texts,
-                                            Configuration& out, const lighting::EffectList* offered) {
+                                            Configuration& out,
+                                            const lighting::EffectList* offered) {
   std::vector<ConfigError> errors;
   auto fail_at = [&](size_t offset, std::string message) {
     ConfigError error;
@@ -1029,9 +1093,12 @@ std::vector<ConfigError> ParseConfiguration(std::string_view text, const TextSou
     // "[json.exception.parse_error.101] parse error at line 3, column 14: syntax error while
     // parsing value - unexpected ','; ...": the place is ours to say, the reason after " - ".
     std::string message = error.what();
-    if (const size_t syntax = message.find("syntax error while parsing "); syntax != std::string::npos) {
-      if (const size_t dash = message.find(" - ", syntax); dash != std::string::npos) message = message.substr(dash + 3);
-    } else if (const size_t colon = message.find(": ", message.find("column")); colon != std::string::npos) {
+    if (const size_t syntax = message.find("syntax error while parsing ");
+        syntax != std::string::npos) {
+      if (const size_t dash = message.find(" - ", syntax); dash != std::string::npos)
+        message = message.substr(dash + 3);
+    } else if (const size_t colon = message.find(": ", message.find("column"));
+               colon != std::string::npos) {
       message = message.substr(colon + 2);
     }
     return fail_at(offset, "not valid JSON: " + message);
@@ -1041,10 +1108,12 @@ std::vector<ConfigError> ParseConfiguration(std::string_view text, const TextSou
     const std::string message = error.what();
     const size_t open = message.find('\'');
     const size_t close = open == std::string::npos ? open : message.find('\'', open + 1);
-    const std::string token = close == std::string::npos ? std::string() : message.substr(open + 1, close - open - 1);
+    const std::string token =
+        close == std::string::npos ? std::string() : message.substr(open + 1, close - open - 1);
     const size_t at = token.empty() ? std::string_view::npos : text.find(token);
-    return fail_at(at == std::string_view::npos ? 0 : at,
-                   token.empty() ? "not valid JSON" : "not valid JSON: number out of range '" + token + "'");
+    return fail_at(
+        at == std::string_view::npos ? 0 : at,
+        token.empty() ? "not valid JSON" : "not valid JSON: number out of range '" + token + "'");
   }
 
   const PositionScan scan(text);
@@ -1069,13 +1138,15 @@ std::vector<ConfigError> ParseConfiguration(std::string_view text, const TextSou
   if (!version) return errors;
   if (*version > kConfigVersion) {
     check.Error("version", "this file has format version " + std::to_string(*version) +
-                               "; this tessaronctl reads version " + std::to_string(kConfigVersion) +
+                               "; this tessaronctl reads version " +
+                               std::to_string(kConfigVersion) +
                                " and older: use a newer tessaronctl");
     return errors;
   }
   if (!root.contains("format")) {
     check.Error("", std::string("missing 'format' (\"") + kConfigFormat + "\")");
-  } else if (const auto format = check.String(root["format"], "format"); format && *format != kConfigFormat) {
+  } else if (const auto format = check.String(root["format"], "format");
+             format && *format != kConfigFormat) {
     check.Error("format", "not a configuration: '" + *format + "'");
   }
   check.Object(root, "", {"format", "version", "layers", "macros", "lighting", "key_colours"});

@@ -30,7 +30,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // One profile's item (1..3) of a section of the keyboard's export ("lighting", "key_colours").
-Json ExportedItem(const KeyboardLighting& lighting, const TextSource& texts, const char* section, int profile) {
+Json ExportedItem(const KeyboardLighting& lighting, const TextSource& texts, const char* section,
+                  int profile) {
   const profiles::ProfileData none;
   return Json::parse(ExportJson(none, texts, &lighting))[section][static_cast<size_t>(profile - 1)];
 }
@@ -50,24 +51,29 @@ class CollectingPrompter final : public Prompter {
 std::string WordsOf(const CLI::App& command) {
   std::string words;
   for (const CLI::Option* option : command.get_options()) {
-    for (const std::string& name : option->get_lnames()) words += (words.empty() ? "--" : " --") + name;
+    for (const std::string& name : option->get_lnames())
+      words += (words.empty() ? "--" : " --") + name;
   }
-  for (const CLI::App* sub : command.get_subcommands({})) words += (words.empty() ? "" : " ") + sub->get_name();
+  for (const CLI::App* sub : command.get_subcommands({}))
+    words += (words.empty() ? "" : " ") + sub->get_name();
   return words;
 }
 
 std::string Completion(const CLI::App& app, bool zsh) {
   std::ostringstream out;
   if (zsh) {
-    out << "#compdef tessaronctl\n# Made by tessaronctl --completion zsh from its command definitions.\n"
+    out << "#compdef tessaronctl\n# Made by tessaronctl --completion zsh from its command "
+           "definitions.\n"
         << "if (( CURRENT == 2 )); then compadd -- " << WordsOf(app) << "; return; fi\n"
         << "case $words[2] in\n";
     for (const CLI::App* command : app.get_subcommands({})) {
       out << "  " << command->get_name() << ")";
       const auto subs = command->get_subcommands({});
       if (!subs.empty()) {
-        out << "\n    if (( CURRENT == 3 )); then compadd -- " << WordsOf(*command) << "; return; fi\n    case $words[3] in\n";
-        for (const CLI::App* sub : subs) out << "      " << sub->get_name() << ") compadd -- " << WordsOf(*sub) << " ;;\n";
+        out << "\n    if (( CURRENT == 3 )); then compadd -- " << WordsOf(*command)
+            << "; return; fi\n    case $words[3] in\n";
+        for (const CLI::App* sub : subs)
+          out << "      " << sub->get_name() << ") compadd -- " << WordsOf(*sub) << " ;;\n";
         out << "    esac ;;\n";
       } else {
         out << " compadd -- " << WordsOf(*command) << "; _files ;;\n";
@@ -89,7 +95,8 @@ std::string Completion(const CLI::App& app, bool zsh) {
     }
     out << "\n        if (( COMP_CWORD == 2 )); then words=\"" << WordsOf(*command) << "\"; else\n"
         << "          case ${COMP_WORDS[2]} in\n";
-    for (const CLI::App* sub : subs) out << "            " << sub->get_name() << ") words=\"" << WordsOf(*sub) << "\" ;;\n";
+    for (const CLI::App* sub : subs)
+      out << "            " << sub->get_name() << ") words=\"" << WordsOf(*sub) << "\" ;;\n";
     out << "          esac\n        fi ;;\n";
   }
   out << "    esac\n  fi\n  COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n}\n"
@@ -105,22 +112,26 @@ std::string ExportText(const profiles::ProfileData& data, const TextSource& text
   const Json root = Json::parse(ExportJson(data, texts));
   std::ostringstream out;
   for (const Json& layer : root["layers"]) {
-    out << "layer " << layer["layer"].get<int>() << " (profile " << layer["profile"].get<std::string>()
-        << ")\n";
+    out << "layer " << layer["layer"].get<int>() << " (profile "
+        << layer["profile"].get<std::string>() << ")\n";
     for (const Json& entry : layer["entries"]) {
       out << "  " << entry["key"].get<std::string>() << ": " << entry["type"].get<std::string>();
-      for (const char* detail : {"target", "program", "text", "macro_id", "loop_count", "media", "function"}) {
-        if (entry.contains(detail)) out << " " << detail << "=" << entry[detail].dump(-1, ' ', false, Json::error_handler_t::replace);
+      for (const char* detail :
+           {"target", "program", "text", "macro_id", "loop_count", "media", "function"}) {
+        if (entry.contains(detail))
+          out << " " << detail << "="
+              << entry[detail].dump(-1, ' ', false, Json::error_handler_t::replace);
       }
       out << "\n";
     }
   }
   for (const Json& macro : root["macros"]) {
-    out << "macro " << macro["id"].get<int>() << " " << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace)
-        << " cycles " << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
+    out << "macro " << macro["id"].get<int>() << " "
+        << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace) << " cycles "
+        << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
     for (const Json& action : macro["actions"]) {
-      out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>() << ", then "
-          << action["delay_ms"].get<uint32_t>() << " ms\n";
+      out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>()
+          << ", then " << action["delay_ms"].get<uint32_t>() << " ms\n";
     }
   }
   return out.str();
@@ -133,7 +144,9 @@ struct Ctl::Keyboard {
   uint8_t device_block[link::kDeviceBlockSize] = {};
   CollectingPrompter prompter;
 
-  size_t capacity() const { return device_block[link::kDeviceBlockMacroCapacity] * link::kMacroCapacityUnit; }
+  size_t capacity() const {
+    return device_block[link::kDeviceBlockMacroCapacity] * link::kMacroCapacityUnit;
+  }
   profiles::KeyboardContext Context(const TextSource& texts) {
     return {commands, default_map, capacity(), prompter, texts};
   }
@@ -186,21 +199,26 @@ int Ctl::Run(const std::vector<std::string>& args) {
   bool json = false;
 
   app.footer(
-      "Exit codes: 0 done; 1 the command line or a value in it is wrong (nothing was written); 2 no "
-      "keyboard; 3 a file was refused (nothing was written); 4 the keyboard failed or has too little "
+      "Exit codes: 0 done; 1 the command line or a value in it is wrong (nothing was written); 2 "
+      "no "
+      "keyboard; 3 a file was refused (nothing was written); 4 the keyboard failed or has too "
+      "little "
       "macro space; 5 a file could not be read or written.");
-  auto* info = app.add_subcommand("info", "Show the keyboard: active profile, macro space, effects");
+  auto* info =
+      app.add_subcommand("info", "Show the keyboard: active profile, macro space, effects");
   info->add_flag("--json", json, "as JSON");
   auto* backup = app.add_subcommand("backup", "Write the keyboard's configuration to a .fwc file");
   backup->add_option("FILE", file, "the file to write")->required();
-  auto* restore = app.add_subcommand("restore", "Write a .fwc file's configuration to the keyboard");
+  auto* restore =
+      app.add_subcommand("restore", "Write a .fwc file's configuration to the keyboard");
   restore->add_option("FILE", file, "the file to read")->required();
   auto* select = app.add_subcommand("profile", "Show the active profile, or make profile N active");
   select->add_option("N", profile, "0, 1, 2 for profiles 1 to 3; 3 for the default profile")
       ->check(CLI::Range(0, 3));
   select->add_flag("--json", json, "as JSON");
   auto* exporter = app.add_subcommand(
-      "export", "Show a .fwc file's configuration, or without FILE the keyboard's (with its lighting)");
+      "export",
+      "Show a .fwc file's configuration, or without FILE the keyboard's (with its lighting)");
   exporter->add_option("FILE", file, "the file to read");
   exporter->add_flag("--json", json, "as JSON, the form import reads");
   auto* importer = app.add_subcommand(
@@ -212,7 +230,9 @@ int Ctl::Run(const std::vector<std::string>& args) {
   std::vector<std::string> action;
   auto* key = app.add_subcommand("key", "Show the assignment of a key in a profile, or set it");
   key->add_option("PROFILE", key_profile, "1, 2 or 3")->required()->check(CLI::Range(1, 3));
-  key->add_option("KEY", key_name, "the key, named as export names it (A, F5, Esc, Shift, Right Shift...)")->required();
+  key->add_option("KEY", key_name,
+                  "the key, named as export names it (A, F5, Esc, Shift, Right Shift...)")
+      ->required();
   key->add_option("ACTION", action,
                   "default | disabled | key TARGET | macro NAME-or-ID | stop-macro | media NAME | "
                   "function NAME");
@@ -230,11 +250,13 @@ int Ctl::Run(const std::vector<std::string>& args) {
   macro_show->add_flag("--json", json, "as JSON");
   auto* macro_add = macro->add_subcommand("add", "Add a macro");
   macro_add->add_option("NAME", macro_name, "its name")->required();
-  macro_add->add_option("STEP", steps,
-                        "KEY (pressed and released), press:KEY, release:KEY, or Nms (the pause after "
-                        "the action before it)")
+  macro_add
+      ->add_option("STEP", steps,
+                   "KEY (pressed and released), press:KEY, release:KEY, or Nms (the pause after "
+                   "the action before it)")
       ->required();
-  macro_add->add_option("--cycles", cycles, "how often it plays (0 to 255)")->check(CLI::Range(0, 255));
+  macro_add->add_option("--cycles", cycles, "how often it plays (0 to 255)")
+      ->check(CLI::Range(0, 255));
   auto* macro_remove = macro->add_subcommand("remove", "Remove a macro no key uses");
   macro_remove->add_option("MACRO", macro_name, "its name or id")->required();
 
@@ -247,13 +269,15 @@ int Ctl::Run(const std::vector<std::string>& args) {
   lighting->add_option("--colour", lighting_request.colour, "RRGGBB");
   lighting->add_option("--speed", lighting_request.speed, "0 to 24, as the keyboard stores it")
       ->check(CLI::Range(0, 24));
-  lighting->add_option("--brightness", lighting_request.brightness, "0 to 24")->check(CLI::Range(0, 24));
+  lighting->add_option("--brightness", lighting_request.brightness, "0 to 24")
+      ->check(CLI::Range(0, 24));
   lighting->add_option("--direction", lighting_request.direction, "first or second")
       ->check(CLI::IsMember({"first", "second"}));
   lighting->add_flag("--json", json, "as JSON");
 
   int colours_profile = 0;
-  auto* colours = app.add_subcommand("colours", "Show a profile's per-key colours, or set them from a JSON file");
+  auto* colours = app.add_subcommand(
+      "colours", "Show a profile's per-key colours, or set them from a JSON file");
   colours->add_option("PROFILE", colours_profile, "1, 2 or 3")->required()->check(CLI::Range(1, 3));
   colours->add_option("FILE", file, "{\"colours\": [126 colours \"RRGGBB\", by colour index]}");
   colours->add_flag("--json", json, "as JSON");
@@ -267,7 +291,8 @@ int Ctl::Run(const std::vector<std::string>& args) {
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error, m_env.out, m_env.err) == 0 ? kExitOk : kExitUsage;
+    if (error.get_exit_code() == 0)
+      return app.exit(error, m_env.out, m_env.err) == 0 ? kExitOk : kExitUsage;
     return Fail(kExitUsage, std::string(error.what()) + " (tessaronctl --help tells more)");
   }
   if (info->parsed()) return Info(json);
@@ -292,7 +317,8 @@ int Ctl::Info(bool json) {
   const int active = keyboard->device_block[link::kDeviceBlockActiveProfile];
   if (json) {
     Json info = {{"keyboard", "present"}};
-    if (const std::string name = m_link.transport().DeviceName(); !name.empty()) info["device"] = name;
+    if (const std::string name = m_link.transport().DeviceName(); !name.empty())
+      info["device"] = name;
     info["active_profile"] = active;
     info["macro_capacity"] = keyboard->capacity();
     info["effects"] = Json::array();
@@ -307,7 +333,9 @@ int Ctl::Info(bool json) {
     m_env.out << "device: " << name << "\n";
   }
   m_env.out << "active profile: " << active
-            << (active <= 2 ? " (profile " + std::to_string(active + 1) + ")" : " (default profile)") << "\n";
+            << (active <= 2 ? " (profile " + std::to_string(active + 1) + ")"
+                            : " (default profile)")
+            << "\n";
   m_env.out << "macro capacity: " << keyboard->capacity() << " bytes\n";
   m_env.out << "effects:";
   for (size_t i = link::kDeviceBlockEffects; i < link::kDeviceBlockSize; ++i) {
@@ -325,7 +353,8 @@ int Ctl::Backup(const std::string& file) {
   if (profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data) != kOk) {
     return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
   }
-  if (profiles::WriteProfileFile(data, file) != 1) return Fail(kExitFileError, "cannot write " + file);
+  if (profiles::WriteProfileFile(data, file) != 1)
+    return Fail(kExitFileError, "cannot write " + file);
   m_env.out << "written " << file << " (" << data.macros().size() << " macros)\n";
   return kExitOk;
 }
@@ -334,7 +363,8 @@ int Ctl::Restore(const std::string& file) {
   // The file is judged before the keyboard is touched.
   {
     std::vector<uint8_t> bytes;
-    if (profiles::ReadProfileBytes(file, bytes) != 1) return Fail(kExitFileError, "cannot read " + file);
+    if (profiles::ReadProfileBytes(file, bytes) != 1)
+      return Fail(kExitFileError, "cannot read " + file);
     profiles::ProfileData probe;
     std::string reason;
     if (!profiles::ParseProfile(bytes, probe, &reason)) {
@@ -359,7 +389,8 @@ int Ctl::Restore(const std::string& file) {
     case profiles::RestoreResult::kNotDownloaded:
       if (too_big) {
         return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
-                                             std::to_string(keyboard->capacity()) + " bytes of macro space");
+                                             std::to_string(keyboard->capacity()) +
+                                             " bytes of macro space");
       }
       if (m_link.DeviceCount() <= 0) {
         return Fail(kExitKeyboardFailed,
@@ -369,7 +400,9 @@ int Ctl::Restore(const std::string& file) {
     case profiles::RestoreResult::kDone:
       break;
   }
-  if (names_dropped) m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored without names\n";
+  if (names_dropped)
+    m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored "
+                 "without names\n";
   m_env.out << "restored " << file << "\n";
   return kExitOk;
 }
@@ -404,7 +437,8 @@ int Ctl::Export(const std::string& file, bool json) {
     return kExitOk;
   }
   std::vector<uint8_t> bytes;
-  if (profiles::ReadProfileBytes(file, bytes) != 1) return Fail(kExitFileError, "cannot read " + file);
+  if (profiles::ReadProfileBytes(file, bytes) != 1)
+    return Fail(kExitFileError, "cannot read " + file);
   std::string reason;
   if (!profiles::ParseProfile(bytes, data, &reason)) {
     return Fail(kExitBadFile, "wrong file format: " + file + ": " + reason);
@@ -416,7 +450,7 @@ int Ctl::Export(const std::string& file, bool json) {
 namespace {
 
 constexpr size_t kMaxConfigText = 64u << 20;
-constexpr int kColourChunk = 54;  // bytes per per-key colour request: 18 keys
+constexpr int kColourChunk = 54;       // bytes per per-key colour request: 18 keys
 constexpr int kColourWriteChunks = 8;  // keys 0..143, as the lighting panel sends a slot
 
 bool ReadText(const std::string& file, std::string& text) {
@@ -437,13 +471,16 @@ int Ctl::ReadLighting(Keyboard& keyboard, KeyboardLighting& out) {
   int result = commands.BeginAccess();
   for (int p = 0; p < lighting::kLightingProfiles && result == kOk; ++p) {
     uint8_t reply[link::kMaxPayload];
-    result = commands.ReadSettings(reply, static_cast<int>(link::kMaxPayload), lighting::RecordOffset(p));
-    if (result == kOk) std::memcpy(&out.records[static_cast<size_t>(p)], reply, sizeof(lighting::LightingRecord));
+    result = commands.ReadSettings(reply, static_cast<int>(link::kMaxPayload),
+                                   lighting::RecordOffset(p));
+    if (result == kOk)
+      std::memcpy(&out.records[static_cast<size_t>(p)], reply, sizeof(lighting::LightingRecord));
     auto& slot = out.key_colours[static_cast<size_t>(p)];
     for (int i = 0; i * kColourChunk < static_cast<int>(kKeyColourBytes) && result == kOk; ++i) {
       result = commands.ReadKeyColours(reply, kColourChunk, i * kColourChunk / 3, p);
       const size_t at = static_cast<size_t>(i * kColourChunk);
-      if (result == kOk) std::memcpy(slot.data() + at, reply, std::min<size_t>(kColourChunk, slot.size() - at));
+      if (result == kOk)
+        std::memcpy(slot.data() + at, reply, std::min<size_t>(kColourChunk, slot.size() - at));
     }
   }
   const int end = commands.EndAccess();
@@ -457,7 +494,8 @@ int Ctl::WriteLighting(Keyboard& keyboard, const Configuration& config) {
     const auto& patch = config.lighting[static_cast<size_t>(p)];
     if (std::any_of(patch.begin(), patch.end(), [](const auto& b) { return b.has_value(); })) {
       uint8_t record[link::kMaxPayload];
-      result = commands.ReadSettings(record, static_cast<int>(link::kMaxPayload), lighting::RecordOffset(p));
+      result = commands.ReadSettings(record, static_cast<int>(link::kMaxPayload),
+                                     lighting::RecordOffset(p));
       if (result != kOk) break;
       bool changed = false;
       for (size_t i = 0; i < patch.size(); ++i) {
@@ -482,7 +520,8 @@ int Ctl::WriteLighting(Keyboard& keyboard, const Configuration& config) {
     }
     std::copy(colours->begin(), colours->end(), slot.begin());
     for (int i = 0; i < kColourWriteChunks && result == kOk; ++i) {
-      result = commands.WriteKeyColours(slot.data() + i * kColourChunk, kColourChunk, i * kColourChunk / 3, p);
+      result = commands.WriteKeyColours(slot.data() + i * kColourChunk, kColourChunk,
+                                        i * kColourChunk / 3, p);
     }
   }
   const int end = commands.EndAccess();
@@ -493,34 +532,42 @@ int Ctl::Import(const std::string& file) {
   std::string text;
   if (!ReadText(file, text)) return Fail(kExitFileError, "cannot read " + file);
   auto refuse = [&](const std::vector<ConfigError>& errors) {
-    for (const ConfigError& error : errors) m_env.err << "tessaronctl: " << file << ":" << FormatError(error) << "\n";
+    for (const ConfigError& error : errors)
+      m_env.err << "tessaronctl: " << file << ":" << FormatError(error) << "\n";
     return kExitBadFile;
   };
   // Judged before the keyboard is touched, then again against the effects the keyboard offers.
   {
     Configuration probe;
-    if (const auto errors = ParseConfiguration(text, m_env.texts, probe); !errors.empty()) return refuse(errors);
+    if (const auto errors = ParseConfiguration(text, m_env.texts, probe); !errors.empty())
+      return refuse(errors);
   }
   int code = kExitOk;
   auto keyboard = Attach(&code);
   if (!keyboard) return code;
   lighting::EffectList offered;
-  std::memcpy(offered.ids.data(), keyboard->device_block + link::kDeviceBlockEffects, offered.ids.size());
+  std::memcpy(offered.ids.data(), keyboard->device_block + link::kDeviceBlockEffects,
+              offered.ids.size());
   Configuration config;
-  if (const auto errors = ParseConfiguration(text, m_env.texts, config, &offered); !errors.empty()) {
+  if (const auto errors = ParseConfiguration(text, m_env.texts, config, &offered);
+      !errors.empty()) {
     return refuse(errors);
   }
   const macros::MacroSizes sizes = macros::ComputeSizes(config.data->macros());
   if (sizes.without_names > keyboard->capacity()) {
     return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
-                                         std::to_string(keyboard->capacity()) + " bytes of macro space");
+                                         std::to_string(keyboard->capacity()) +
+                                         " bytes of macro space");
   }
 
   // Progress by reports exchanged, against what the import will send and read.
-  const bool any_lighting = std::any_of(config.lighting.begin(), config.lighting.end(), [](const auto& patch) {
-    return std::any_of(patch.begin(), patch.end(), [](const auto& b) { return b.has_value(); });
-  });
-  int expected = 4 + ChunkCount(sizes.with_names <= keyboard->capacity() ? sizes.with_names : sizes.without_names) +
+  const bool any_lighting =
+      std::any_of(config.lighting.begin(), config.lighting.end(), [](const auto& patch) {
+        return std::any_of(patch.begin(), patch.end(), [](const auto& b) { return b.has_value(); });
+      });
+  int expected = 4 +
+                 ChunkCount(sizes.with_names <= keyboard->capacity() ? sizes.with_names
+                                                                     : sizes.without_names) +
                  keys::kDownloadedLayers * ChunkCount(keys::kKeyMapWireSize);
   if (any_lighting) expected += 2 * lighting::kLightingProfiles;
   for (const auto& colours : config.key_colours) {
@@ -531,7 +578,8 @@ int Ctl::Import(const std::string& file) {
   auto show = [&](int percent) {
     if (!m_env.progress || percent == shown) return;
     shown = percent;
-    m_env.err << "\rimporting " << file << ": " << percent << "%" << (percent == 100 ? "\n" : "") << std::flush;
+    m_env.err << "\rimporting " << file << ": " << percent << "%" << (percent == 100 ? "\n" : "")
+              << std::flush;
   };
   if (m_env.progress) {
     keyboard->commands.SetReportObserver([&] { show(std::min(99, 100 * ++exchanged / expected)); });
@@ -540,12 +588,13 @@ int Ctl::Import(const std::string& file) {
 
   profiles::ProfileData working;
   profiles::ProfileData download;
-  const profiles::RestoreResult result =
-      profiles::RestoreProfile(keyboard->Context(m_env.texts), working, download, *config.data, m_env.documents);
+  const profiles::RestoreResult result = profiles::RestoreProfile(
+      keyboard->Context(m_env.texts), working, download, *config.data, m_env.documents);
   if (result != profiles::RestoreResult::kDone) {
     if (m_env.progress) m_env.err << "\n";
     if (m_link.DeviceCount() <= 0) {
-      return Fail(kExitKeyboardFailed, "the keyboard was disconnected before it took the whole configuration");
+      return Fail(kExitKeyboardFailed,
+                  "the keyboard was disconnected before it took the whole configuration");
     }
     return Fail(kExitKeyboardFailed, "the keyboard did not take the configuration");
   }
@@ -556,8 +605,10 @@ int Ctl::Import(const std::string& file) {
   keyboard->commands.SetReportObserver(nullptr);
   show(100);
   const auto& messages = keyboard->prompter.messages;
-  if (std::find(messages.begin(), messages.end(), profiles::kNamesDroppedMessage) != messages.end()) {
-    m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored without names\n";
+  if (std::find(messages.begin(), messages.end(), profiles::kNamesDroppedMessage) !=
+      messages.end()) {
+    m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored "
+                 "without names\n";
   }
   m_env.out << "imported " << file << "\n";
   return kExitOk;
@@ -594,19 +645,23 @@ const Json* FindMacro(const Json& macros, const std::string& text) {
 
 std::string EntryLine(const Json& entry) {
   std::string line = entry["key"].get<std::string>() + ": " + entry["type"].get<std::string>();
-  for (const char* detail : {"target", "macro", "macro_id", "loop_count", "media", "function", "program", "text"}) {
-    if (entry.contains(detail)) line += std::string(" ") + detail + "=" + entry[detail].dump(-1, ' ', false, Json::error_handler_t::replace);
+  for (const char* detail :
+       {"target", "macro", "macro_id", "loop_count", "media", "function", "program", "text"}) {
+    if (entry.contains(detail))
+      line += std::string(" ") + detail + "=" +
+              entry[detail].dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   return line;
 }
 
 std::string MacroLines(const Json& macro) {
   std::ostringstream out;
-  out << "macro " << macro["id"].get<int>() << " " << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace)
-      << ", cycles " << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
+  out << "macro " << macro["id"].get<int>() << " "
+      << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace) << ", cycles "
+      << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
   for (const Json& action : macro["actions"]) {
-    out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>() << ", then "
-        << action["delay_ms"].get<uint32_t>() << " ms\n";
+    out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>()
+        << ", then " << action["delay_ms"].get<uint32_t>() << " ms\n";
   }
   return out.str();
 }
@@ -626,37 +681,48 @@ int Ctl::ReadAsText(Keyboard& keyboard, bool with_lighting, std::string& out) {
 
 int Ctl::WriteEdited(Keyboard& keyboard, const std::string& edited, bool keys_and_macros) {
   lighting::EffectList offered;
-  std::memcpy(offered.ids.data(), keyboard.device_block + link::kDeviceBlockEffects, offered.ids.size());
+  std::memcpy(offered.ids.data(), keyboard.device_block + link::kDeviceBlockEffects,
+              offered.ids.size());
   Configuration config;
   const auto errors = ParseConfiguration(edited, m_env.texts, config, &offered);
   if (!errors.empty()) return Fail(kExitUsage, errors.front().message);
   if (keys_and_macros) {
     if (macros::ComputeSizes(config.data->macros()).without_names > keyboard.capacity()) {
       return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
-                                           std::to_string(keyboard.capacity()) + " bytes of macro space");
+                                           std::to_string(keyboard.capacity()) +
+                                           " bytes of macro space");
     }
     profiles::ProfileData download;
-    if (profiles::PrepareAndDownload(keyboard.Context(m_env.texts), *config.data, download, true) != 1) {
+    if (profiles::PrepareAndDownload(keyboard.Context(m_env.texts), *config.data, download, true) !=
+        1) {
       return Fail(kExitKeyboardFailed, "the keyboard did not take the change");
     }
   }
-  if (WriteLighting(keyboard, config) != kOk) return Fail(kExitKeyboardFailed, "the keyboard did not take the lighting");
+  if (WriteLighting(keyboard, config) != kOk)
+    return Fail(kExitKeyboardFailed, "the keyboard did not take the lighting");
   return kExitOk;
 }
 
-int Ctl::Key(int profile, const std::string& key, const std::vector<std::string>& action, bool json) {
+int Ctl::Key(int profile, const std::string& key, const std::vector<std::string>& action,
+             bool json) {
   Json entry = {{"key", key}};
   if (!action.empty()) {
     const std::string& verb = action[0];
-    const size_t wanted = verb == "key" || verb == "macro" || verb == "media" || verb == "function" ? 2 : 1;
+    const size_t wanted =
+        verb == "key" || verb == "macro" || verb == "media" || verb == "function" ? 2 : 1;
     if (verb == "program" || verb == "text") {
-      return Fail(kExitUsage, "the keyboard holds no launch-program or text assignments; the window keeps them in its files");
+      return Fail(kExitUsage,
+                  "the keyboard holds no launch-program or text assignments; the window keeps them "
+                  "in its files");
     }
     if (verb != "default" && verb != "disabled" && verb != "stop-macro" && wanted == 1) {
-      return Fail(kExitUsage, "no action '" + verb + "' (default, disabled, key TARGET, macro NAME|ID, stop-macro, media NAME, function NAME)");
+      return Fail(kExitUsage, "no action '" + verb +
+                                  "' (default, disabled, key TARGET, macro NAME|ID, stop-macro, "
+                                  "media NAME, function NAME)");
     }
     if (action.size() != wanted) {
-      return Fail(kExitUsage, wanted == 2 ? "'" + verb + "' takes one value" : "'" + verb + "' takes no value");
+      return Fail(kExitUsage,
+                  wanted == 2 ? "'" + verb + "' takes one value" : "'" + verb + "' takes no value");
     }
     if (verb == "key") entry.update({{"type", "single key"}, {"target", action[1]}});
     if (verb == "default" || verb == "disabled") entry["type"] = verb;
@@ -673,7 +739,8 @@ int Ctl::Key(int profile, const std::string& key, const std::vector<std::string>
   // The key's name is checked before the keyboard is touched.
   {
     Configuration probe;
-    const Json check = {{"format", kConfigFormat}, {"version", kConfigVersion},
+    const Json check = {{"format", kConfigFormat},
+                        {"version", kConfigVersion},
                         {"layers", {{{"entries", {{{"key", key}, {"type", "default"}}}}}}}};
     const auto errors = ParseConfiguration(check.dump(), m_env.texts, probe);
     if (!errors.empty()) return Fail(kExitUsage, errors.front().message);
@@ -685,10 +752,13 @@ int Ctl::Key(int profile, const std::string& key, const std::vector<std::string>
   if (const int read = ReadAsText(*keyboard, false, text); read != kExitOk) return read;
   Json config = Json::parse(text);
   Json& entries = config["layers"][static_cast<size_t>(profile - 1)]["entries"];
-  auto current = std::find_if(entries.begin(), entries.end(), [&](const Json& e) { return e["key"] == key; });
+  auto current =
+      std::find_if(entries.begin(), entries.end(), [&](const Json& e) { return e["key"] == key; });
   if (action.empty()) {
     const Json shown = current != entries.end() ? *current : entry;
-    m_env.out << (json ? shown.dump(2, ' ', false, Json::error_handler_t::replace) : EntryLine(shown)) << "\n";
+    m_env.out << (json ? shown.dump(2, ' ', false, Json::error_handler_t::replace)
+                       : EntryLine(shown))
+              << "\n";
     return kExitOk;
   }
   if (current != entries.end()) entries.erase(current);
@@ -696,8 +766,8 @@ int Ctl::Key(int profile, const std::string& key, const std::vector<std::string>
   return WriteEdited(*keyboard, config.dump(), true);
 }
 
-int Ctl::Macro(const std::string& verb, const std::string& name, const std::vector<std::string>& steps,
-               int cycles, bool json) {
+int Ctl::Macro(const std::string& verb, const std::string& name,
+               const std::vector<std::string>& steps, int cycles, bool json) {
   Json added;
   if (verb == "add") {
     Json actions = Json::array();
@@ -709,7 +779,8 @@ int Ctl::Macro(const std::string& verb, const std::string& name, const std::vect
         actions.back()["delay_ms"] = std::stoi(step.substr(0, step.size() - 2));
       } else if (step.rfind("press:", 0) == 0 || step.rfind("release:", 0) == 0) {
         const bool press = step[0] == 'p';
-        actions.push_back({{"key", step.substr(press ? 6 : 8)}, {"state", press ? "press" : "release"}});
+        actions.push_back(
+            {{"key", step.substr(press ? 6 : 8)}, {"state", press ? "press" : "release"}});
       } else {
         actions.push_back({{"key", step}, {"state", "press"}});
         actions.push_back({{"key", step}, {"state", "release"}});
@@ -729,8 +800,10 @@ int Ctl::Macro(const std::string& verb, const std::string& name, const std::vect
       m_env.out << macros.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
       for (const Json& macro : macros) {
-        m_env.out << macro["id"].get<int>() << " " << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace)
-                  << ": " << macro["actions"].size() << " actions, cycles " << macro["cycles"].get<int>() << "\n";
+        m_env.out << macro["id"].get<int>() << " "
+                  << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace) << ": "
+                  << macro["actions"].size() << " actions, cycles " << macro["cycles"].get<int>()
+                  << "\n";
       }
     }
     return kExitOk;
@@ -746,7 +819,8 @@ int Ctl::Macro(const std::string& verb, const std::string& name, const std::vect
   const Json* found = FindMacro(macros, name);
   if (found == nullptr) return Fail(kExitUsage, "no macro named '" + name + "'");
   if (verb == "show") {
-    m_env.out << (json ? found->dump(2, ' ', false, Json::error_handler_t::replace) + "\n" : MacroLines(*found));
+    m_env.out << (json ? found->dump(2, ' ', false, Json::error_handler_t::replace) + "\n"
+                       : MacroLines(*found));
     return kExitOk;
   }
   // remove: a macro still assigned to a key stays, rather than leave the key pointing elsewhere.
@@ -754,8 +828,9 @@ int Ctl::Macro(const std::string& verb, const std::string& name, const std::vect
   for (const Json& layer : config["layers"]) {
     for (const Json& entry : layer["entries"]) {
       if (entry.value("macro_id", 0) == id) {
-        return Fail(kExitUsage, "macro '" + (*found)["name"].get<std::string>() + "' is assigned to " +
-                                    entry["key"].get<std::string>() + " in profile " + layer["profile"].get<std::string>() +
+        return Fail(kExitUsage, "macro '" + (*found)["name"].get<std::string>() +
+                                    "' is assigned to " + entry["key"].get<std::string>() +
+                                    " in profile " + layer["profile"].get<std::string>() +
                                     "; assign that key something else first");
       }
     }
@@ -782,26 +857,31 @@ int Ctl::LightingCommand(const LightingRequest& request, bool json) {
   if (profile < 0) {
     const int active = keyboard->device_block[link::kDeviceBlockActiveProfile];
     if (active >= lighting::kLightingProfiles) {
-      return Fail(kExitUsage, "the keyboard is in its default profile, which has no lighting settings; give --profile 1, 2 or 3");
+      return Fail(kExitUsage,
+                  "the keyboard is in its default profile, which has no lighting settings; give "
+                  "--profile 1, 2 or 3");
     }
     profile = active + 1;
   }
   if (changes.empty()) {
     KeyboardLighting lighting;
-    if (ReadLighting(*keyboard, lighting) != kOk) return Fail(kExitKeyboardFailed, "reading the keyboard's lighting failed");
+    if (ReadLighting(*keyboard, lighting) != kOk)
+      return Fail(kExitKeyboardFailed, "reading the keyboard's lighting failed");
     const Json record = ExportedItem(lighting, m_env.texts, "lighting", profile);
     if (json) {
       m_env.out << record.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
       for (const auto& [name, value] : record.items()) {
-        m_env.out << name << ": " << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+        m_env.out << name << ": " << (value.is_string() ? value.get<std::string>() : value.dump())
+                  << "\n";
       }
     }
     return kExitOk;
   }
   Json records = Json::array();
   for (int p = 1; p <= profile; ++p) records.push_back(p == profile ? changes : Json::object());
-  const Json edited = {{"format", kConfigFormat}, {"version", kConfigVersion}, {"lighting", records}};
+  const Json edited = {
+      {"format", kConfigFormat}, {"version", kConfigVersion}, {"lighting", records}};
   return WriteEdited(*keyboard, edited.dump(), false);
 }
 
@@ -816,7 +896,8 @@ int Ctl::Colours(int profile, const std::string& file, bool json) {
       set = Json::parse(text);
     } catch (const Json::parse_error&) {
       Configuration probe;  // the configuration parser says where the text goes wrong
-      return Fail(kExitBadFile, file + ":" + FormatError(ParseConfiguration(text, m_env.texts, probe).front()));
+      return Fail(kExitBadFile,
+                  file + ":" + FormatError(ParseConfiguration(text, m_env.texts, probe).front()));
     }
     if (!set.is_object() || !set.contains("colours")) {
       return Fail(kExitBadFile, file + ": expected an object with \"colours\": 126 colours RRGGBB");
@@ -829,21 +910,24 @@ int Ctl::Colours(int profile, const std::string& file, bool json) {
   if (!keyboard) return code;
   if (file.empty()) {
     KeyboardLighting lighting;
-    if (ReadLighting(*keyboard, lighting) != kOk) return Fail(kExitKeyboardFailed, "reading the keyboard's colours failed");
+    if (ReadLighting(*keyboard, lighting) != kOk)
+      return Fail(kExitKeyboardFailed, "reading the keyboard's colours failed");
     const Json set = ExportedItem(lighting, m_env.texts, "key_colours", profile);
     if (json) {
       m_env.out << set.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
       const Json& colours = set["colours"];
       for (size_t k = 0; k < colours.size(); ++k) {
-        m_env.out << colours[k].get<std::string>() << ((k + 1) % 18 == 0 || k + 1 == colours.size() ? "\n" : " ");
+        m_env.out << colours[k].get<std::string>()
+                  << ((k + 1) % 18 == 0 || k + 1 == colours.size() ? "\n" : " ");
       }
     }
     return kExitOk;
   }
   Json sets = Json::array();
   for (int p = 1; p <= profile; ++p) sets.push_back(p == profile ? item : Json::object());
-  const Json edited = {{"format", kConfigFormat}, {"version", kConfigVersion}, {"key_colours", sets}};
+  const Json edited = {
+      {"format", kConfigFormat}, {"version", kConfigVersion}, {"key_colours", sets}};
   return WriteEdited(*keyboard, edited.dump(), false);
 }
 

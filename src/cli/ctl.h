@@ -39,7 +39,7 @@ class Ctl {
     std::filesystem::path documents;
     const TextSource& texts;
     std::ostream& out;
-    std::ostream& err;  // one line per failure, "tessaronctl: ..."
+    std::ostream& err;      // one line per failure, "tessaronctl: ..."
     bool progress = false;  // long writes show how far they are on `err`
   };
 

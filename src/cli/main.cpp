@@ -27,7 +27,8 @@ class FixedEnglishKey final : public ui::ProgramKey {
 
 class CtlTexts final : public TextSource {
  public:
-  explicit CtlTexts(const std::filesystem::path& program_dir) : m_language(program_dir, m_key, m_system) {}
+  explicit CtlTexts(const std::filesystem::path& program_dir)
+      : m_language(program_dir, m_key, m_system) {}
   std::string Text(std::string_view id) const override {
     std::string text = m_language.Text(id);
     return text == ui::kMissingText ? m_english.Text(id) : text;
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
 
   link::LinkState state;
   link::HidServTransport::LoadError load_error = link::HidServTransport::LoadError::kNone;
-  auto transport = link::HidServTransport::Load(state, link::HidServTransport::kLibraryName, &load_error);
+  auto transport =
+      link::HidServTransport::Load(state, link::HidServTransport::kLibraryName, &load_error);
   if (!transport) {
     // Commands that need no keyboard still run; the others report that none is reachable.
     struct NoTransport final : link::Transport {
@@ -74,14 +76,16 @@ int main(int argc, char** argv) {
       int WriteOne(const uint8_t*) override { return 0; }
       void WriteBankReport(const uint8_t*) override {}
     } none;
-    cli::Ctl ctl(none, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
+    cli::Ctl ctl(none, SystemClock::Instance(),
+                 {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
     return ctl.Run(args);
   }
   // The trace sits between the link and the library, so it sees exactly what the keyboard does.
   link::HidServTransport* hidserv = transport.get();
   std::unique_ptr<link::Transport> traced =
       link::WithProtocolTrace(std::move(transport), SystemClock::Instance(), trace_file);
-  cli::Ctl ctl(*traced, SystemClock::Instance(), {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
+  cli::Ctl ctl(*traced, SystemClock::Instance(),
+               {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
   hidserv->RegisterChannels();
   return ctl.Run(args);
 }

@@ -20,10 +20,12 @@ void CutCharacters(std::string& text, size_t max_chars) {
 }
 
 const char* const kFunctionNameIds[kEditFunctionCount] = {
-    "IDS_COMPOSITE_FUNC_KEY_OPEN",  "IDS_COMPOSITE_FUNC_KEY_NEW",        "IDS_COMPOSITE_FUNC_KEY_UNDO",
-    "IDS_COMPOSITE_FUNC_KEY_SAVE",  "IDS_COMPOSITE_FUNC_KEY_COPY",       "IDS_COMPOSITE_FUNC_KEY_CUT",
-    "IDS_COMPOSITE_FUNC_KEY_PASTE", "IDS_COMPOSITE_FUNC_KEY_FIND",       "IDS_COMPOSITE_FUNC_KEY_SELECT_ALL",
-    "IDS_COMPOSITE_FUNC_KEY_ZOOMOUT", "IDS_COMPOSITE_FUNC_KEY_ZOOMIN",
+    "IDS_COMPOSITE_FUNC_KEY_OPEN",       "IDS_COMPOSITE_FUNC_KEY_NEW",
+    "IDS_COMPOSITE_FUNC_KEY_UNDO",       "IDS_COMPOSITE_FUNC_KEY_SAVE",
+    "IDS_COMPOSITE_FUNC_KEY_COPY",       "IDS_COMPOSITE_FUNC_KEY_CUT",
+    "IDS_COMPOSITE_FUNC_KEY_PASTE",      "IDS_COMPOSITE_FUNC_KEY_FIND",
+    "IDS_COMPOSITE_FUNC_KEY_SELECT_ALL", "IDS_COMPOSITE_FUNC_KEY_ZOOMOUT",
+    "IDS_COMPOSITE_FUNC_KEY_ZOOMIN",
 };
 
 }  // namespace
@@ -64,9 +66,14 @@ NewAssignment BuildAssignment(int entry_number, const AssignmentChoice& choice) 
         result.code = choice.loop_count;
       }
       break;
-    case kEntryMedia: result.value = choice.media_index; break;
-    case kEntryEditFunction: result.value = choice.function_index; break;
-    default: break;
+    case kEntryMedia:
+      result.value = choice.media_index;
+      break;
+    case kEntryEditFunction:
+      result.value = choice.function_index;
+      break;
+    default:
+      break;
   }
   return result;
 }
@@ -107,7 +114,8 @@ std::string KeyTooltipText(std::string_view head, const KeyEntry& entry,
         }
         text += ")";
         break;
-      default: break;
+      default:
+        break;
     }
   }
   CutCharacters(text, kTooltipMaxChars);

@@ -30,9 +30,9 @@ struct AssignmentChoice {
   uint16_t captured_key = 0;      // single-key page
   bool macro_list_empty = true;   // macro page
   uint16_t macro_id = 0;
-  uint16_t loop_count = 1;        // the loop count field as a number
-  uint32_t media_index = 0;       // media page
-  uint32_t function_index = 0;    // function page
+  uint16_t loop_count = 1;      // the loop count field as a number
+  uint32_t media_index = 0;     // media page
+  uint32_t function_index = 0;  // function page
 };
 struct NewAssignment {
   uint16_t type = kEntryDefault;

@@ -14,8 +14,9 @@ constexpr size_t kSlotSize = 3;
 
 void WriteGCodes(LayerBytes layer) {
   for (int i = 0; i < 2 * kGKeysPerBank; ++i) {
-    const uint16_t code = i < kGKeysPerBank ? static_cast<uint16_t>(kGCodeBankA + i)
-                                            : static_cast<uint16_t>(kGCodeBankB + i - kGKeysPerBank);
+    const uint16_t code = i < kGKeysPerBank
+                              ? static_cast<uint16_t>(kGCodeBankA + i)
+                              : static_cast<uint16_t>(kGCodeBankB + i - kGKeysPerBank);
     PutU16(layer.data() + (kGKeyFirstEntry + i) * kEntrySize + entry_field::kCode, code);
   }
 }

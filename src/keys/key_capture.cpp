@@ -85,7 +85,8 @@ std::optional<NativeKey> NativeKeyFromEvdev(uint16_t evdev_code) {
   if (code == 0) return std::nullopt;
   NativeKey key;
   key.vk = KeyTable()[KeyCodeToIndex(code)].vk;
-  key.lparam = (static_cast<uint32_t>(code & 0xFF) << 16) | ((code & 0x100) != 0 ? kExtendedFlag : 0);
+  key.lparam =
+      (static_cast<uint32_t>(code & 0xFF) << 16) | ((code & 0x100) != 0 ? kExtendedFlag : 0);
   return key;
 }
 

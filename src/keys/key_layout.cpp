@@ -15,14 +15,22 @@ namespace {
 // Dead keys print nothing by themselves; their keycaps show the accent.
 std::string DeadKeyText(xkb_keysym_t sym) {
   switch (sym) {
-    case XKB_KEY_dead_grave: return "`";
-    case XKB_KEY_dead_acute: return "\u00B4";
-    case XKB_KEY_dead_circumflex: return "^";
-    case XKB_KEY_dead_tilde: return "~";
-    case XKB_KEY_dead_diaeresis: return "\u00A8";
-    case XKB_KEY_dead_cedilla: return "\u00B8";
-    case XKB_KEY_dead_abovering: return "\u00B0";
-    default: return {};
+    case XKB_KEY_dead_grave:
+      return "`";
+    case XKB_KEY_dead_acute:
+      return "\u00B4";
+    case XKB_KEY_dead_circumflex:
+      return "^";
+    case XKB_KEY_dead_tilde:
+      return "~";
+    case XKB_KEY_dead_diaeresis:
+      return "\u00A8";
+    case XKB_KEY_dead_cedilla:
+      return "\u00B8";
+    case XKB_KEY_dead_abovering:
+      return "\u00B0";
+    default:
+      return {};
   }
 }
 

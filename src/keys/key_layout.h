@@ -26,7 +26,8 @@ class KeyLayout {
  public:
   // A layout from XKB names (rules "evdev", model "pc105"), e.g. "de" or "fr" with a variant;
   // nullptr when the names give no keymap.
-  static std::unique_ptr<KeyLayout> FromNames(std::string_view layout, std::string_view variant = {});
+  static std::unique_ptr<KeyLayout> FromNames(std::string_view layout,
+                                              std::string_view variant = {});
   // A layout from a keymap the desktop handed over (xkb_keymap, owned by the caller and
   // referenced here) and its active layout group.
   static std::unique_ptr<KeyLayout> FromKeymap(xkb_keymap* keymap, uint32_t group);

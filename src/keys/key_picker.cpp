@@ -9,14 +9,22 @@ namespace tessaron::keys {
 
 std::string_view KeyGroupNameId(KeyGroup group) {
   switch (group) {
-    case KeyGroup::kLetters: return "IDS_KEY_GROUP_LETTERS";
-    case KeyGroup::kDigits: return "IDS_KEY_GROUP_DIGITS";
-    case KeyGroup::kFunctionKeys: return "IDS_KEY_GROUP_FUNCTION";
-    case KeyGroup::kModifiers: return "IDS_KEY_GROUP_MODIFIERS";
-    case KeyGroup::kNavigation: return "IDS_KEY_GROUP_NAVIGATION";
-    case KeyGroup::kKeypad: return "IDS_KEY_GROUP_KEYPAD";
-    case KeyGroup::kMedia: return "IDS_KEY_GROUP_MEDIA";
-    case KeyGroup::kOther: return "IDS_KEY_GROUP_OTHER";
+    case KeyGroup::kLetters:
+      return "IDS_KEY_GROUP_LETTERS";
+    case KeyGroup::kDigits:
+      return "IDS_KEY_GROUP_DIGITS";
+    case KeyGroup::kFunctionKeys:
+      return "IDS_KEY_GROUP_FUNCTION";
+    case KeyGroup::kModifiers:
+      return "IDS_KEY_GROUP_MODIFIERS";
+    case KeyGroup::kNavigation:
+      return "IDS_KEY_GROUP_NAVIGATION";
+    case KeyGroup::kKeypad:
+      return "IDS_KEY_GROUP_KEYPAD";
+    case KeyGroup::kMedia:
+      return "IDS_KEY_GROUP_MEDIA";
+    case KeyGroup::kOther:
+      return "IDS_KEY_GROUP_OTHER";
   }
   return "IDS_KEY_GROUP_OTHER";
 }
@@ -25,7 +33,8 @@ KeyGroup GroupOfKey(uint16_t key_code) {
   const KeyRecord& record = KeyTable()[KeyCodeToIndex(key_code)];
   if (record.label_kind == kLabelLetter) return KeyGroup::kLetters;
   if (key_code >= 0x02 && key_code <= 0x0B) return KeyGroup::kDigits;
-  if ((key_code >= 0x3B && key_code <= 0x44) || key_code == 0x57 || key_code == 0x58 || key_code == 0x64) {
+  if ((key_code >= 0x3B && key_code <= 0x44) || key_code == 0x57 || key_code == 0x58 ||
+      key_code == 0x64) {
     return KeyGroup::kFunctionKeys;
   }
   if (ModifierBitOfKeyCode(key_code) != 0 || key_code == 0x136) return KeyGroup::kModifiers;
@@ -57,8 +66,8 @@ std::vector<uint16_t> PickableKeys(PickerUse use) {
     const UsagePair usage = KeyUsage(code);
     bool offered = false;
     if (use == PickerUse::kAssignment) {
-      offered = (usage.page == kPageKeyboard && usage.usage != 0) || ModifierBitOfKeyCode(code) != 0 ||
-                MediaIndexOfKey(code) >= 0;
+      offered = (usage.page == kPageKeyboard && usage.usage != 0) ||
+                ModifierBitOfKeyCode(code) != 0 || MediaIndexOfKey(code) >= 0;
     } else {
       offered = usage.page != kPageNone && usage.usage != 0;
     }

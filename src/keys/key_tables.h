@@ -67,7 +67,7 @@ const std::array<MediaFunction, kMediaCount>& MediaList();
 
 // Key codes of the eight modifier keys, by bit 0x01 .. 0x80.
 inline constexpr std::array<uint16_t, 8> kModifierKeyCodes = {0x01D, 0x02A, 0x038, 0x15B,
-                                                             0x11D, 0x036, 0x138, 0x15C};
+                                                              0x11D, 0x036, 0x138, 0x15C};
 // The modifier bit of a key code; 0 for a key that is not one of the eight modifiers.
 uint8_t ModifierBitOfKeyCode(uint16_t key_code);
 

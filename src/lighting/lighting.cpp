@@ -40,12 +40,8 @@ const LightingRecord& Lighting::record(int profile) const {
   return m_records[static_cast<size_t>(std::clamp(profile, 0, kLightingProfiles - 1))];
 }
 
-int Lighting::ReadQuick() {
-  return Read(false);
-}
-int Lighting::ReadFull() {
-  return Read(true);
-}
+int Lighting::ReadQuick() { return Read(false); }
+int Lighting::ReadFull() { return Read(true); }
 
 int Lighting::Read(bool full) {
   m_effects.Clear();

@@ -49,7 +49,8 @@ class Lighting {
   // factory_prefix + "3.userd" (by default beside them; an installed program's folder is not the
   // user's to write).
   Lighting(link::CommandSet& commands, std::function<int()> current_profile,
-           std::filesystem::path wskb_ini, std::string user_mode_prefix, std::string factory_prefix = {});
+           std::filesystem::path wskb_ini, std::string user_mode_prefix,
+           std::string factory_prefix = {});
   ~Lighting();
 
   // ---- Reads. 0, or -1 when the device block cannot be read (the effect list is then empty).

@@ -15,21 +15,11 @@ constexpr Colour MakeColour(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<Colour>(red) | (static_cast<Colour>(green) << 8) |
          (static_cast<Colour>(blue) << 16);
 }
-constexpr uint8_t RedOf(Colour c) {
-  return static_cast<uint8_t>(c & 0xFF);
-}
-constexpr uint8_t GreenOf(Colour c) {
-  return static_cast<uint8_t>((c >> 8) & 0xFF);
-}
-constexpr uint8_t BlueOf(Colour c) {
-  return static_cast<uint8_t>((c >> 16) & 0xFF);
-}
-constexpr std::array<uint8_t, 3> RgbOf(Colour c) {
-  return {RedOf(c), GreenOf(c), BlueOf(c)};
-}
-constexpr Colour ColourAt(const uint8_t* rgb) {
-  return MakeColour(rgb[0], rgb[1], rgb[2]);
-}
+constexpr uint8_t RedOf(Colour c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t GreenOf(Colour c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
+constexpr uint8_t BlueOf(Colour c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+constexpr std::array<uint8_t, 3> RgbOf(Colour c) { return {RedOf(c), GreenOf(c), BlueOf(c)}; }
+constexpr Colour ColourAt(const uint8_t* rgb) { return MakeColour(rgb[0], rgb[1], rgb[2]); }
 
 inline constexpr uint8_t kDirectionFirst = 0xFF;
 inline constexpr uint8_t kDirectionSecond = 0x00;

@@ -10,13 +10,9 @@ namespace {
 
 enum Layer { kDownLeft, kDownRight, kUpRight, kUpLeft };
 
-constexpr int Wrap(int value, int period) {
-  return ((value % period) + period) % period;
-}
+constexpr int Wrap(int value, int period) { return ((value % period) + period) % period; }
 
-const Tables& T() {
-  return PreviewTables();
-}
+const Tables& T() { return PreviewTables(); }
 
 }  // namespace
 
@@ -29,9 +25,7 @@ PreviewEngine::PreviewEngine(RandomSource random) : m_random(std::move(random)) 
   m_frame.fill(kShowFace);
 }
 
-int PreviewEngine::Random() {
-  return m_random() & 0xFF;
-}
+int PreviewEngine::Random() { return m_random() & 0xFF; }
 
 const PreviewFrame& PreviewEngine::SelectEffect(const PreviewInput& input) {
   if (!m_running.exchange(true)) {

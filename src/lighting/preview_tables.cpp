@@ -186,17 +186,9 @@ const Tables& PreviewTables() {
   return tables;
 }
 
-const std::array<Colour, kWheelSize>& Wheel() {
-  return kWheel;
-}
-const std::array<uint8_t, 96>& BreathingRamp() {
-  return kBreathing;
-}
-const std::array<uint8_t, 128>& FlashRamp() {
-  return kFlash;
-}
-const std::array<uint8_t, 128>& SlowBreathing() {
-  return kSlow;
-}
+const std::array<Colour, kWheelSize>& Wheel() { return kWheel; }
+const std::array<uint8_t, 96>& BreathingRamp() { return kBreathing; }
+const std::array<uint8_t, 128>& FlashRamp() { return kFlash; }
+const std::array<uint8_t, 128>& SlowBreathing() { return kSlow; }
 
 }  // namespace tessaron::lighting::preview

@@ -20,9 +20,7 @@ constexpr char kPaintKey[] = "color";
 constexpr char kDefaultKeyEntry[] = "255,0,0,1";
 constexpr char kDefaultColour[] = "0,0,0";
 
-std::string ModeSection(int mode) {
-  return "Mode" + std::to_string(mode);
-}
+std::string ModeSection(int mode) { return "Mode" + std::to_string(mode); }
 
 // The leading optional sign and digits of a field; 0 when there are none.
 long ParseField(std::string_view field) {
@@ -36,9 +34,7 @@ long ParseField(std::string_view field) {
   return error == std::errc() ? value : 0;
 }
 
-uint8_t ClampByte(long value) {
-  return static_cast<uint8_t>(std::clamp(value, 0L, 255L));
-}
+uint8_t ClampByte(long value) { return static_cast<uint8_t>(std::clamp(value, 0L, 255L)); }
 
 }  // namespace
 
@@ -125,7 +121,8 @@ bool UserModeFile::CreateWith(const UserMode& mode, std::span<const uint8_t> col
                      FormatColour(mode.paint_colour) + "\n";
   for (const uint8_t k : colour_indices) {
     if (k >= mode.keys.size()) continue;
-    text += std::to_string(k) + "=" + FormatColourEntry(mode.keys[k].colour, mode.keys[k].follows) + "\n";
+    text += std::to_string(k) + "=" + FormatColourEntry(mode.keys[k].colour, mode.keys[k].follows) +
+            "\n";
   }
   return WriteFileAtomically(m_ini.path(), text);
 }

@@ -20,15 +20,14 @@ int CommandSet::Exchange(const Report& request, Report* reply) {
   return kOk;
 }
 
-int CommandSet::Chunked(uint8_t command, uint32_t base, uint8_t* read_to,
-                        const uint8_t* write_from, size_t size) {
+int CommandSet::Chunked(uint8_t command, uint32_t base, uint8_t* read_to, const uint8_t* write_from,
+                        size_t size) {
   for (size_t off = 0; off < size; off += kMaxPayload) {
     const size_t chunk = off + kMaxPayload < size ? kMaxPayload : size - off;
     const auto offset = static_cast<uint16_t>(base + off);
-    const Report request =
-        BuildRequest(command, static_cast<uint8_t>(chunk), offset,
-                     write_from != nullptr ? write_from + off : nullptr,
-                     write_from != nullptr ? chunk : 0);
+    const Report request = BuildRequest(command, static_cast<uint8_t>(chunk), offset,
+                                        write_from != nullptr ? write_from + off : nullptr,
+                                        write_from != nullptr ? chunk : 0);
     Report reply{};
     const int result = Exchange(request, &reply);
     if (result != kOk) return result;
@@ -52,8 +51,8 @@ int CommandSet::ReadDeviceBlock(uint8_t* destination) {
 }
 
 int CommandSet::WriteDeviceBlock(const uint8_t* block) {
-  return Exchange(
-      BuildRequest(kCmdWriteDeviceBlock, kDeviceBlockSize, 0, block, kDeviceBlockSize), nullptr);
+  return Exchange(BuildRequest(kCmdWriteDeviceBlock, kDeviceBlockSize, 0, block, kDeviceBlockSize),
+                  nullptr);
 }
 
 int CommandSet::ReadSettings(uint8_t* destination, int length, uint16_t offset) {

@@ -49,16 +49,16 @@ class CommandSet {
   explicit CommandSet(Link& link) : m_link(link) {}
 
   int BeginAccess();
-  int EndAccess();  // sleeps 10 ms before it sends
-  int ReadDeviceBlock(uint8_t* destination);        // 44 bytes
-  int WriteDeviceBlock(const uint8_t* block);       // 44 bytes
+  int EndAccess();                             // sleeps 10 ms before it sends
+  int ReadDeviceBlock(uint8_t* destination);   // 44 bytes
+  int WriteDeviceBlock(const uint8_t* block);  // 44 bytes
   int ReadSettings(uint8_t* destination, int length, uint16_t offset);  // copies 56 bytes
   int WriteSettings(const uint8_t* data, int length, uint16_t offset);
-  int ReadKeyBlock(uint8_t* destination, int block);     // 378 bytes
-  int WriteKeyBlock(const uint8_t* data, int block);     // 378 bytes
+  int ReadKeyBlock(uint8_t* destination, int block);  // 378 bytes
+  int WriteKeyBlock(const uint8_t* data, int block);  // 378 bytes
   int ReadMacroArea(uint8_t* destination, size_t size);
   int WriteMacroArea(const uint8_t* data, size_t size);
-  int ReadDefaultKeyBlock(uint8_t* destination);         // 378 bytes
+  int ReadDefaultKeyBlock(uint8_t* destination);  // 378 bytes
   // Colours of keys from first_key on, in the slot of the given profile (0..3).
   int ReadKeyColours(uint8_t* destination, int length, int first_key, int profile);  // copies 56
   int WriteKeyColours(const uint8_t* data, int length, int first_key, int profile);

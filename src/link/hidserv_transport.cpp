@@ -63,9 +63,10 @@ int32_t DispatchEvent(const HidServEvent* event, TransportSink* sink) {
     if (record.inner == nullptr) return 1;
     // The inner record is byte-packed: its pointer is not aligned.
     const uint8_t* payload;
-    std::memcpy(&payload, reinterpret_cast<const uint8_t*>(record.inner) +
-                              offsetof(HidServInnerRecord, payload),
-                sizeof payload);
+    std::memcpy(
+        &payload,
+        reinterpret_cast<const uint8_t*>(record.inner) + offsetof(HidServInnerRecord, payload),
+        sizeof payload);
     if (payload == nullptr) return 1;
     trace::Report(trace::Category::kHidServ, "in consumer", payload, 2);
     sink->OnConsumerCode(GetU16(payload));
@@ -172,8 +173,8 @@ void HidServTransport::RegisterChannels() {
 
 int HidServTransport::DeviceCount() {
   const HidServIdentifier& id = hidserv::kControlCollection;
-  return m_entry->get_device_count(&id, nullptr, 0, hidserv::RequestKey(&id, nullptr, 0, nullptr, 0),
-                                   nullptr);
+  return m_entry->get_device_count(&id, nullptr, 0,
+                                   hidserv::RequestKey(&id, nullptr, 0, nullptr, 0), nullptr);
 }
 
 int HidServTransport::WriteOne(const uint8_t* report) {

@@ -92,10 +92,11 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
       trace::Message(trace::Category::kLink, "the keyboard went away during the request");
       return kNoDevice;
     }
-    const bool answered = waited == Clock::WaitResult::kSignalled &&
-                          length > field::kCommand && reply[field::kCommand] == report[field::kCommand];
-    const bool busy = answered && length > field::kStatus &&
-                      (reply[field::kStatus] == kStatusBusy || reply[field::kStatus] == kStatusRefused);
+    const bool answered = waited == Clock::WaitResult::kSignalled && length > field::kCommand &&
+                          reply[field::kCommand] == report[field::kCommand];
+    const bool busy =
+        answered && length > field::kStatus &&
+        (reply[field::kStatus] == kStatusBusy || reply[field::kStatus] == kStatusRefused);
     if (answered && !busy) {
       if (received != nullptr) *received = length;
       return kOk;

@@ -4,8 +4,7 @@
 
 namespace tessaron::link {
 
-LinkEvents::LinkEvents(LinkState& state, Transport& transport, WindowNotifier& window,
-                       Clock& clock)
+LinkEvents::LinkEvents(LinkState& state, Transport& transport, WindowNotifier& window, Clock& clock)
     : m_state(state), m_transport(transport), m_window(window), m_clock(clock) {}
 
 LinkEvents::~LinkEvents() { m_workers.JoinAll(); }

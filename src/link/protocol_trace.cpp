@@ -79,7 +79,8 @@ bool ParseTrace(std::istream& in, std::vector<TraceEvent>& events, std::string* 
         event.kind == TraceEvent::Kind::kBank) {
       for (const std::string& w : words) {
         uint32_t byte = 0;
-        if (w.size() != 2 || !number_of(w, 16, 0xFF, byte)) return fail("byte \"" + w + "\" is not two hex digits");
+        if (w.size() != 2 || !number_of(w, 16, 0xFF, byte))
+          return fail("byte \"" + w + "\" is not two hex digits");
         event.bytes.push_back(static_cast<uint8_t>(byte));
       }
       if (event.bytes.empty()) return fail("no bytes");
@@ -94,7 +95,8 @@ bool ParseTrace(std::istream& in, std::vector<TraceEvent>& events, std::string* 
   return true;
 }
 
-TracingTransport::TracingTransport(Transport& inner, Clock& clock, std::unique_ptr<std::ostream> out)
+TracingTransport::TracingTransport(Transport& inner, Clock& clock,
+                                   std::unique_ptr<std::ostream> out)
     : m_inner(inner), m_clock(clock), m_start(clock.Now()), m_out(std::move(out)) {
   if (m_out) *m_out << kTraceHeader << "\n" << std::flush;
   m_inner.SetSink(this);
@@ -141,7 +143,8 @@ int TracingTransport::DeviceCount() {
     m_lastCount = count;
   }
   // The count as the program saw it, so that a replay starts with or without a keyboard alike.
-  if (changed) Record({TraceEvent::Kind::kCount, 0, {}, static_cast<uint32_t>(count < 0 ? 0 : count)});
+  if (changed)
+    Record({TraceEvent::Kind::kCount, 0, {}, static_cast<uint32_t>(count < 0 ? 0 : count)});
   return count;
 }
 
@@ -197,12 +200,14 @@ std::unique_ptr<Transport> WithProtocolTrace(std::unique_ptr<Transport> inner, C
   return traced;
 }
 
-std::unique_ptr<TracingTransport> TraceableTransport(std::unique_ptr<Transport> inner, Clock& clock) {
+std::unique_ptr<TracingTransport> TraceableTransport(std::unique_ptr<Transport> inner,
+                                                     Clock& clock) {
   auto traced = std::make_unique<TracingTransport>(*inner, clock, nullptr);
   traced->Own(std::move(inner));
   const char* named = std::getenv("TESSARON_PROTOCOL_TRACE");
   if (named != nullptr && *named != '\0' && !traced->RecordTo(named)) {
-    trace::Message(trace::Category::kLink, std::string("cannot create the protocol trace ") + named);
+    trace::Message(trace::Category::kLink,
+                   std::string("cannot create the protocol trace ") + named);
   }
   return traced;
 }
@@ -236,7 +241,8 @@ int ReplayTransport::WriteOne(const uint8_t* report) {
   ++m_requests;
   const std::vector<uint8_t> sent(report, report + kReportSize);
   if (m_next >= m_events.size()) {
-    m_mismatch = "request " + std::to_string(m_requests) + ": the trace has no more requests; sent" + Hex(sent);
+    m_mismatch = "request " + std::to_string(m_requests) +
+                 ": the trace has no more requests; sent" + Hex(sent);
     return 0;
   }
   const TraceEvent& expected = m_events[m_next];
@@ -252,7 +258,8 @@ int ReplayTransport::WriteOne(const uint8_t* report) {
 
 size_t ReplayTransport::remaining() const {
   size_t n = 0;
-  for (size_t i = m_next; i < m_events.size(); ++i) n += m_events[i].kind == TraceEvent::Kind::kOut ? 1 : 0;
+  for (size_t i = m_next; i < m_events.size(); ++i)
+    n += m_events[i].kind == TraceEvent::Kind::kOut ? 1 : 0;
   return n;
 }
 

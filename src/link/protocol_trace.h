@@ -91,7 +91,8 @@ std::unique_ptr<Transport> WithProtocolTrace(std::unique_ptr<Transport> inner, C
                                              std::string file = {});
 // The same, always wrapped (so that recording can be switched on later); recording from the start
 // when TESSARON_PROTOCOL_TRACE names a file.
-std::unique_ptr<TracingTransport> TraceableTransport(std::unique_ptr<Transport> inner, Clock& clock);
+std::unique_ptr<TracingTransport> TraceableTransport(std::unique_ptr<Transport> inner,
+                                                     Clock& clock);
 
 // Plays a trace back as the keyboard. Each request must be the trace's next "out" report; what
 // the trace received between it and the next request is delivered from inside WriteOne, as a

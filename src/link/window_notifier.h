@@ -44,7 +44,8 @@ inline constexpr int kIconIndication = 142;
 // "A1".."A5" in bank A, "B1".."B5" in bank B.
 inline std::array<std::string, 5> BankCaptions(bool bank_b) {
   std::array<std::string, 5> captions;
-  for (int i = 0; i < 5; ++i) captions[static_cast<size_t>(i)] = std::string(1, bank_b ? 'B' : 'A') + char('1' + i);
+  for (int i = 0; i < 5; ++i)
+    captions[static_cast<size_t>(i)] = std::string(1, bank_b ? 'B' : 'A') + char('1' + i);
   return captions;
 }
 

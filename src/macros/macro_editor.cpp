@@ -120,7 +120,8 @@ std::u16string MacroEditor::NextDefaultName() {
 
 bool MacroEditor::NewMacro() {
   if (m_list.size() >= kMaxMacros) {
-    m_prompter.Message(FormatText(m_texts.Text("IDS_MACRO_ERR_MAX"), {static_cast<int>(kMaxMacros)}));
+    m_prompter.Message(
+        FormatText(m_texts.Text("IDS_MACRO_ERR_MAX"), {static_cast<int>(kMaxMacros)}));
     return false;
   }
   SaveShown();
@@ -167,7 +168,8 @@ void MacroEditor::SelectRow(int row) {
 void MacroEditor::DeleteRow() {
   if (m_selected_row < 0) return;
   m_rows.erase(m_rows.begin() + m_selected_row);
-  if (m_selected_row >= static_cast<int>(m_rows.size())) m_selected_row = static_cast<int>(m_rows.size()) - 1;
+  if (m_selected_row >= static_cast<int>(m_rows.size()))
+    m_selected_row = static_cast<int>(m_rows.size()) - 1;
   MarkModified();
 }
 
@@ -185,10 +187,18 @@ void MacroEditor::MoveRow(RowMove move) {
   const int last = static_cast<int>(m_rows.size()) - 1;
   int target = m_selected_row;
   switch (move) {
-    case RowMove::kTop: target = 0; break;
-    case RowMove::kUp: target = std::max(m_selected_row - 1, 0); break;
-    case RowMove::kDown: target = std::min(m_selected_row + 1, last); break;
-    case RowMove::kBottom: target = last; break;
+    case RowMove::kTop:
+      target = 0;
+      break;
+    case RowMove::kUp:
+      target = std::max(m_selected_row - 1, 0);
+      break;
+    case RowMove::kDown:
+      target = std::min(m_selected_row + 1, last);
+      break;
+    case RowMove::kBottom:
+      target = last;
+      break;
   }
   if (target == m_selected_row) return;
   const MacroAction moved = m_rows[static_cast<size_t>(m_selected_row)];
@@ -215,7 +225,8 @@ uint32_t MacroEditor::CommitDelay(int row, std::string_view digits) {
   long long value = LeadingNumber(digits);
   if (value < 0) value = 0;
   if (value > kMaxDelayMs) {
-    m_prompter.Message(FormatText(m_texts.Text("IDS_MACRO_ACTION_ERR_DELAY_MAX"), {static_cast<int>(kMaxDelayMs)}));
+    m_prompter.Message(FormatText(m_texts.Text("IDS_MACRO_ACTION_ERR_DELAY_MAX"),
+                                  {static_cast<int>(kMaxDelayMs)}));
     value = kMaxDelayMs;
   }
   const auto delay = static_cast<uint32_t>(value) / kDelayStepMs * kDelayStepMs;
@@ -269,12 +280,14 @@ uint32_t MacroEditor::MeasuredPause(const RecorderEvent& event, Millis now) cons
 
 bool MacroEditor::TakeBackRepeatRelease(const RecorderEvent& event) {
   const RecordedRelease& last = m_last_release;
-  if (last.row < 0 || last.key_code != event.key_code || last.stamp == 0 || event.timestamp_ms == 0) {
+  if (last.row < 0 || last.key_code != event.key_code || last.stamp == 0 ||
+      event.timestamp_ms == 0) {
     return false;
   }
   if (event.timestamp_ms - last.stamp > kRepeatPairGapMs) return false;
   const auto row = static_cast<size_t>(last.row);
-  if (row >= m_rows.size() || m_rows[row].key_code != event.key_code || m_rows[row].state != kRelease) {
+  if (row >= m_rows.size() || m_rows[row].key_code != event.key_code ||
+      m_rows[row].state != kRelease) {
     return false;
   }
   // The release took the previous row's delay and gave it the pause: give it back.

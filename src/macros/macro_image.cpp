@@ -15,7 +15,8 @@ namespace {
 constexpr uint16_t kPressBit = 0x8000;
 
 size_t EntrySize(const MacroRecord& record, bool with_names) {
-  return 4 + 4 * ActionCount(record) + (with_names ? 2 * std::min(NameLength(record), kMaxNameLength) : 0);
+  return 4 + 4 * ActionCount(record) +
+         (with_names ? 2 * std::min(NameLength(record), kMaxNameLength) : 0);
 }
 
 }  // namespace
@@ -45,13 +46,14 @@ std::array<uint16_t, 2> EncodeAction(const MacroAction& action) {
     default:
       break;
   }
-  const auto w0 = static_cast<uint16_t>(units | (kind << 12) | (action.state == kRelease ? 0 : kPressBit));
+  const auto w0 =
+      static_cast<uint16_t>(units | (kind << 12) | (action.state == kRelease ? 0 : kPressBit));
   return {w0, data};
 }
 
 MacroAction DecodeAction(uint16_t w0, uint16_t w1) {
   const uint8_t key_bytes[3] = {static_cast<uint8_t>((w0 >> 12) & 0x7), static_cast<uint8_t>(w1),
-                           static_cast<uint8_t>(w1 >> 8)};
+                                static_cast<uint8_t>(w1 >> 8)};
   MacroAction action{};
   action.delay_ms = static_cast<uint32_t>(w0 & kMaxDelayUnits) * kDelayUnitMs;
   action.key_code = keys::SlotKey(key_bytes);
@@ -96,7 +98,8 @@ std::span<const uint8_t> ImageMacroEntry(std::span<const uint8_t> image, size_t 
   const size_t offset = GetU16(&image[image_field::kOffsets + 2 * position]);
   if (offset + image_field::kEntryActions > image.size()) return {};
   const uint8_t* entry = &image[offset];
-  const size_t size = image_field::kEntryActions + 4 * GetU16(entry + image_field::kEntryActionCount) +
+  const size_t size = image_field::kEntryActions +
+                      4 * GetU16(entry + image_field::kEntryActionCount) +
                       2 * entry[image_field::kEntryNameLength];
   if (offset + size > image.size()) return {};
   return image.subspan(offset, size);

@@ -50,7 +50,9 @@ std::u16string DefaultMacroName(const TextSource& texts, int number) {
 
 namespace {
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+char16_t FoldAscii(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 
 bool BeginsWith(const MacroRecord& record, std::u16string_view prefix) {
   const std::u16string name = Name(record);

@@ -27,7 +27,7 @@ enum ActionState : uint16_t { kPress = 0, kRelease = 1 };
 struct MacroAction {
   uint32_t delay_ms;  // pause after the action
   uint16_t key_code;
-  uint16_t state;     // ActionState
+  uint16_t state;  // ActionState
 };
 static_assert(sizeof(MacroAction) == 8);
 static_assert(offsetof(MacroAction, key_code) == 4 && offsetof(MacroAction, state) == 6);

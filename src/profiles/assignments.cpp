@@ -21,7 +21,8 @@ void SetAssignment(ProfileData& data, int layer, int entry, uint16_t type, uint1
   stored.Write(data.entry_bytes(index));
 }
 
-MacroCommitResult CommitMacroList(ProfileData& working, const std::vector<macros::MacroRecord>& list) {
+MacroCommitResult CommitMacroList(ProfileData& working,
+                                  const std::vector<macros::MacroRecord>& list) {
   MacroCommitResult result;
   macros::MacroTable table;
   try {

@@ -24,6 +24,7 @@ struct MacroCommitResult {
 // Installs an editor's list as the macro table. Macro entries with no macro chosen get the
 // first macro of the list; entries naming an id the list lacks, or an id a new macro took, are
 // unbound so that a key never silently plays another macro.
-MacroCommitResult CommitMacroList(ProfileData& working, const std::vector<macros::MacroRecord>& list);
+MacroCommitResult CommitMacroList(ProfileData& working,
+                                  const std::vector<macros::MacroRecord>& list);
 
 }  // namespace tessaron::profiles

@@ -20,9 +20,7 @@ namespace {
 
 constexpr char kImportPromptId[] = "IDS_MAIN_PROMPT_INPORT";
 
-void TraceProfiles(const std::string& text) {
-  trace::Message(trace::Category::kProfiles, text);
-}
+void TraceProfiles(const std::string& text) { trace::Message(trace::Category::kProfiles, text); }
 
 }  // namespace
 
@@ -79,8 +77,8 @@ int DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download, 
   return written ? 1 : 0;
 }
 
-int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
-                       ProfileData& download, bool all) {
+int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working, ProfileData& download,
+                       bool all) {
   std::lock_guard working_lock(working.lock());
   {
     std::lock_guard download_lock(download.lock());
@@ -118,7 +116,8 @@ void InstallKeyboardImage(const KeyboardImage& image, const keys::KeyMap& defaul
   out.InstallDefault();
   std::fill(out.table().begin(), out.table().end(), uint8_t{0});
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
-    keys::DecodeKeyMap(image.key_maps.data() + b * keys::kKeyMapWireSize, default_map, out.layer(b));
+    keys::DecodeKeyMap(image.key_maps.data() + b * keys::kKeyMapWireSize, default_map,
+                       out.layer(b));
   }
   if (auto table = macros::RebuildMacroRecords(image.macro_area, texts)) out.macros().swap(*table);
   WriteFileHeader(out.header_block().data(), static_cast<uint16_t>(out.macros().size()), 0);
@@ -150,14 +149,15 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
   const macros::MacroTable& read_macros = read.macros();
   const bool names = macros::ImageHasNames(keyboard.macro_area);
   std::vector<std::vector<uint8_t>> kept_bytes;
-  for (const auto& record : kept_macros) kept_bytes.push_back(macros::MacroEntryBytes(record, names));
+  for (const auto& record : kept_macros)
+    kept_bytes.push_back(macros::MacroEntryBytes(record, names));
   std::vector<bool> kept_used(kept_macros.size(), false);
   std::vector<int> source(read_macros.size(), -1);  // the kept record at each keyboard position
   for (size_t p = 0; p < read_macros.size(); ++p) {
     const auto stored = macros::ImageMacroEntry(keyboard.macro_area, p);
     auto matches = [&](size_t k) {
-      return !kept_used[k] && std::equal(stored.begin(), stored.end(), kept_bytes[k].begin(),
-                                         kept_bytes[k].end());
+      return !kept_used[k] &&
+             std::equal(stored.begin(), stored.end(), kept_bytes[k].begin(), kept_bytes[k].end());
     };
     // The same position first, so that equal macros keep their order.
     int found = p < kept_macros.size() && matches(p) ? static_cast<int>(p) : -1;
@@ -200,7 +200,8 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
   std::vector<bool> carried(kept_macros.size(), false);
   for (int entry = 0; entry < keys::kEntryCount; ++entry) {
     const KeyEntry e = kept.entry(entry);
-    if (e.type != keys::kEntryMacro || (has_slot[static_cast<size_t>(entry)] && !agrees[static_cast<size_t>(entry)])) {
+    if (e.type != keys::kEntryMacro ||
+        (has_slot[static_cast<size_t>(entry)] && !agrees[static_cast<size_t>(entry)])) {
       continue;
     }
     for (size_t k = 0; k < kept_macros.size(); ++k) {
@@ -258,7 +259,7 @@ RestoreResult RestoreProfile(const KeyboardContext& keyboard, ProfileData& worki
   working.SwapContent(fresh);
   SaveToWorkingFile(working, documents);
   return PrepareAndDownload(keyboard, working, download, true) == 1 ? RestoreResult::kDone
-                                                                     : RestoreResult::kNotDownloaded;
+                                                                    : RestoreResult::kNotDownloaded;
 }
 
 RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& working,

@@ -27,7 +27,8 @@ struct KeyboardContext {
 
 inline constexpr char kMacroSpaceMessage[] =
     "Macro space exceeds the hardware space.\r\n Please reduce the number of macros or macro "
-    "action number\xEF\xBC\x8C" "and then download.";
+    "action number\xEF\xBC\x8C"
+    "and then download.";
 inline constexpr char kNamesDroppedMessage[] =
     "shortage of hardware space, cancelled the macro name of storage.";
 
@@ -41,8 +42,8 @@ int CurrentLayer(link::CommandSet& commands);
 // including when the macros do not fit or the current layer is not a profile (nothing sent).
 int DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download, bool all);
 // Rebuilds the download copy from the working copy and downloads it. 1 or 0.
-int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
-                       ProfileData& download, bool all);
+int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working, ProfileData& download,
+                       bool all);
 
 // The keyboard's configuration as a profile: layers 0..2 from its key maps, layer 3 zero, the
 // macros from its macro area (an unsound area gives no macros). Result of the first failed read.

@@ -38,21 +38,28 @@ class ProfileData {
 
   std::recursive_mutex& lock() const { return m_lock; }
 
-  std::span<uint8_t, kHeaderBlockSize> header_block() { return std::span<uint8_t, kHeaderBlockSize>(m_header); }
+  std::span<uint8_t, kHeaderBlockSize> header_block() {
+    return std::span<uint8_t, kHeaderBlockSize>(m_header);
+  }
   std::span<const uint8_t, kHeaderBlockSize> header_block() const {
     return std::span<const uint8_t, kHeaderBlockSize>(m_header);
   }
   keys::TableBytes table() { return header_block().subspan<kFileHeaderSize, keys::kTableBytes>(); }
   keys::LayerBytes layer(int n) {
-    return keys::LayerBytes(table().data() + static_cast<size_t>(n) * keys::kLayerBytes, keys::kLayerBytes);
+    return keys::LayerBytes(table().data() + static_cast<size_t>(n) * keys::kLayerBytes,
+                            keys::kLayerBytes);
   }
   keys::ConstLayerBytes layer(int n) const {
-    return keys::ConstLayerBytes(m_header.data() + kFileHeaderSize + static_cast<size_t>(n) * keys::kLayerBytes,
-                                 keys::kLayerBytes);
+    return keys::ConstLayerBytes(
+        m_header.data() + kFileHeaderSize + static_cast<size_t>(n) * keys::kLayerBytes,
+        keys::kLayerBytes);
   }
-  uint8_t* entry_bytes(int index) { return table().data() + static_cast<size_t>(index) * keys::kEntrySize; }
+  uint8_t* entry_bytes(int index) {
+    return table().data() + static_cast<size_t>(index) * keys::kEntrySize;
+  }
   keys::KeyEntry entry(int index) const {
-    return keys::KeyEntry::Read(m_header.data() + kFileHeaderSize + static_cast<size_t>(index) * keys::kEntrySize);
+    return keys::KeyEntry::Read(m_header.data() + kFileHeaderSize +
+                                static_cast<size_t>(index) * keys::kEntrySize);
   }
 
   macros::MacroTable& macros() { return m_macros; }

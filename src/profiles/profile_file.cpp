@@ -232,7 +232,9 @@ int ValidateProfileFile(const std::filesystem::path& path, Prompter& prompter,
   const int read = ReadProfileBytes(path, bytes);
   if (read != 1) {
     if (reason != nullptr) {
-      *reason = read == -2 ? "out of memory" : read == 0 ? "file is larger than 4 GiB" : "cannot be read";
+      *reason = read == -2  ? "out of memory"
+                : read == 0 ? "file is larger than 4 GiB"
+                            : "cannot be read";
     }
     return read;
   }

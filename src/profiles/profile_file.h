@@ -35,7 +35,8 @@ inline constexpr size_t kFixedBlock = 32;
 inline constexpr char kWorkingFolderName[] = "Tessaron_09A";
 // The one working file of all profiles: "$Profile%d" with the number 0.
 inline constexpr char kWorkingFileName[] = "$Profile0";
-inline constexpr char kWrongFormatMessage[] = "wrong file format, revert to the default values: \n  %s";
+inline constexpr char kWrongFormatMessage[] =
+    "wrong file format, revert to the default values: \n  %s";
 
 // The header for the counts, flag 0, the fixed block and the checksum.
 void WriteFileHeader(uint8_t* header, uint16_t macro_count, uint32_t string_size);

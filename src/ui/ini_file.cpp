@@ -82,8 +82,8 @@ IniFile::~IniFile() = default;
 void IniFile::Refresh() const {
   std::error_code error;
   const bool exists = std::filesystem::is_regular_file(m_path, error);
-  const auto time = exists ? std::filesystem::last_write_time(m_path, error)
-                           : std::filesystem::file_time_type{};
+  const auto time =
+      exists ? std::filesystem::last_write_time(m_path, error) : std::filesystem::file_time_type{};
   const uintmax_t size = exists ? std::filesystem::file_size(m_path, error) : 0;
   if (m_parsed && m_parsed->exists == exists && m_parsed->time == time && m_parsed->size == size) {
     return;

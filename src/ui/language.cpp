@@ -47,9 +47,7 @@ int LanguageIndexOf(uint32_t id) {
   return index >= 0 ? index : 0;
 }
 
-int BroadcastLanguageIndex(int index) {
-  return index >= 0 && index < kLanguageCount ? index : 0;
-}
+int BroadcastLanguageIndex(int index) { return index >= 0 && index < kLanguageCount ? index : 0; }
 
 std::filesystem::path LanguageFilePath(const std::filesystem::path& program_dir, uint32_t id) {
   char name[32];
@@ -217,9 +215,7 @@ uint32_t Language::Id() const {
   return id;
 }
 
-int Language::Index() const {
-  return LanguageIndexOf(Id());
-}
+int Language::Index() const { return LanguageIndexOf(Id()); }
 
 const IniFile& Language::FileAt(int index) const {
   return *m_files[static_cast<size_t>(index >= 0 && index < kLanguageCount ? index : 0)];
@@ -229,9 +225,7 @@ std::string Language::Text(std::string_view id, int index) const {
   return FileAt(index).GetString(kTextSection, id, kMissingText, IniFile::kTextBuffer);
 }
 
-std::string Language::Text(std::string_view id) const {
-  return Text(id, Index());
-}
+std::string Language::Text(std::string_view id) const { return Text(id, Index()); }
 
 std::string Language::EffectName(int effect_id) const {
   return FileAt(Index()).GetString(kEffectSection, std::to_string(effect_id), "1",

@@ -6,6 +6,7 @@ namespace tessaron::ui {
 
 namespace {
 
+// clang-format off
 constexpr std::string_view kTextIds[] = {
     // main window and lighting panel
     "IDS_MAIN_CAPTION",
@@ -308,6 +309,7 @@ constexpr std::string_view kTextIds[] = {
     "IDS_TRACE_RECORDING",
     "IDS_MAIN_DEVICE_NO_ACCESS",  // ours: a keyboard closed to this user
 };
+// clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
 // unplugged keyboard, backup and restore, no on-screen keyboard, the guide's file, the trace, no
 // access
@@ -318,13 +320,9 @@ constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 
 }  // namespace
 
-std::span<const std::string_view> LanguageTextIds() {
-  return kTextIds;
-}
+std::span<const std::string_view> LanguageTextIds() { return kTextIds; }
 
-std::span<const int> LanguageEffectIds() {
-  return kEffectIds;
-}
+std::span<const int> LanguageEffectIds() { return kEffectIds; }
 
 std::string_view ExpectedConversion(std::string_view text_id) {
   if (text_id == kUnknownKeyId) return "%x";  // the key code

@@ -6,7 +6,9 @@ namespace tessaron::ui {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // One "%d": leading white space, optional sign, digits. Advances `pos` past it.
 bool ScanInt(std::string_view text, size_t& pos, int& out) {

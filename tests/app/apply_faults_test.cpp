@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "../profiles/profile_fixture.h"
 #include "app/keyboard_session.h"
 #include "keys/english_texts.h"
 #include "link/commands.h"
@@ -11,7 +12,6 @@
 #include "support/fake_transports.h"
 #include "support/recording_window.h"
 #include "support/scripted_prompter.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron::app {
 namespace {
@@ -90,10 +90,8 @@ TEST(ApplyFaults, AFailedDownloadKeepsApplyOnAndARetryMatchesACleanApply) {
                           {"middle key chunk", link::kCmdWriteKeyBlock, 4},
                           {"last key chunk", link::kCmdWriteKeyBlock, 7}};
   const std::pair<const char*, vkbd::DeviceModel::AimedFault> faults[] = {
-      {"dropped", {Kind::kDrop, 0, 1, 3, 0xFF}},
-      {"busy 0xFF", {Kind::kBusy, 0, 1, 3, 0xFF}},
-      {"busy 0xFE", {Kind::kBusy, 0, 1, 3, 0xFE}},
-      {"wrong echo", {Kind::kWrong, 0, 1, 3, 0xFF}},
+      {"dropped", {Kind::kDrop, 0, 1, 3, 0xFF}},     {"busy 0xFF", {Kind::kBusy, 0, 1, 3, 0xFF}},
+      {"busy 0xFE", {Kind::kBusy, 0, 1, 3, 0xFE}},   {"wrong echo", {Kind::kWrong, 0, 1, 3, 0xFF}},
       {"unplugged", {Kind::kUnplug, 0, 1, 1, 0xFF}},
   };
   for (const Point& point : points) {

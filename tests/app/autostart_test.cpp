@@ -28,7 +28,8 @@ std::string Validate(const std::filesystem::path& file) {
   char buffer[512];
   while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   const int status = ::pclose(pipe);
-  if (status != 0 && output.empty()) output = "desktop-file-validate failed (installed? ./dev deps)";
+  if (status != 0 && output.empty())
+    output = "desktop-file-validate failed (installed? ./dev deps)";
   return output;
 }
 
@@ -47,7 +48,8 @@ TEST(Autostart, EntryPathFollowsTheBaseDirectoryRules) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AutostartEntryPath(c.xdg_config_home, c.home), c.expected)
-        << (c.xdg_config_home ? c.xdg_config_home : "(unset)") << " " << (c.home ? c.home : "(unset)");
+        << (c.xdg_config_home ? c.xdg_config_home : "(unset)") << " "
+        << (c.home ? c.home : "(unset)");
   }
 }
 
@@ -82,14 +84,16 @@ TEST(Autostart, EnableWritesAValidEntryThatStartsHidden) {
   EXPECT_FALSE(IsAutostartEnabled(entry));
 
   // Paths with reserved characters still give an entry the desktop accepts.
-  for (const std::string program : {"/usr/lib/tessaron/tessaron", "/opt/My $Apps/`100%`/\"x\"\\y/tessaron"}) {
+  for (const std::string program :
+       {"/usr/lib/tessaron/tessaron", "/opt/My $Apps/`100%`/\"x\"\\y/tessaron"}) {
     SCOPED_TRACE(program);
     ASSERT_TRUE(EnableAutostart(entry, program));
     EXPECT_TRUE(IsAutostartEnabled(entry));
     EXPECT_EQ(Validate(entry), "");
     const std::string text = ReadWhole(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\nExec=" + *DesktopExecArgument(program) + " /Start\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=" + *DesktopExecArgument(program) + " /Start\n"), std::string::npos)
+        << text;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(entry.parent_path()), {}), 1)
       << "no temporary file is left beside the entry";

@@ -19,8 +19,8 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/link_state.h"
-#include "support/fake_transports.h"
 #include "profiles/profile_data.h"
+#include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 #include "ui/language.h"
 #include "ui/widgets/base_dialog.h"
@@ -52,7 +52,8 @@ std::vector<std::string> Overflows(const QWidget& root) {
     if (text.isEmpty() || room <= 1) return;
     const int needed = QFontMetrics(font).horizontalAdvance(text);
     if (needed > room) {
-      found.push_back(text.toStdString() + " (" + std::to_string(needed) + " > " + std::to_string(room) + ")");
+      found.push_back(text.toStdString() + " (" + std::to_string(needed) + " > " +
+                      std::to_string(room) + ")");
     }
   };
   for (const QLabel* label : root.findChildren<QLabel*>()) {
@@ -60,7 +61,8 @@ std::vector<std::string> Overflows(const QWidget& root) {
     check(label->text(), label->font(), label->contentsRect().width());
   }
   for (const ui::CPngButton* button : root.findChildren<ui::CPngButton*>()) {
-    if (button->GetCaptionStyle().font_family.isEmpty() || button->GetCaptionStyle().rotated) continue;
+    if (button->GetCaptionStyle().font_family.isEmpty() || button->GetCaptionStyle().rotated)
+      continue;
     check(button->text(), button->CaptionFont(), button->CaptionArea().width());
   }
   for (const QCheckBox* box : root.findChildren<QCheckBox*>()) {
@@ -92,8 +94,8 @@ TEST_P(Captions, FitTheirControls) {
 
   ui::CBaseDialog window(102, nullptr, kProgramDir / "Skins" / "Main.ini");
   window.Initialise();
-  keys::KeyboardView view({window, working, [] { return 0; }, link_state, language, prompter, settings,
-                           clock, kProgramDir / "Skins" / "Composite.ini"},
+  keys::KeyboardView view({window, working, [] { return 0; }, link_state, language, prompter,
+                           settings, clock, kProgramDir / "Skins" / "Composite.ini"},
                           {});
   view.Build();
   vkbd::DeviceModel model;
@@ -101,8 +103,9 @@ TEST_P(Captions, FitTheirControls) {
   link::Link link(transport, clock);
   link::CommandSet commands(link);
   std::atomic<int> profile{0};
-  lighting::LightingPanel panel(window, [&commands] { return &commands; }, profile, language, prompter,
-                                std::filesystem::temp_directory_path() / "captions_wskb.ini", "");
+  lighting::LightingPanel panel(
+      window, [&commands] { return &commands; }, profile, language, prompter,
+      std::filesystem::temp_directory_path() / "captions_wskb.ini", "");
   panel.Build();
   view.OnLanguage(language.Index());
   panel.OnLanguage(language.Index());
@@ -111,8 +114,8 @@ TEST_P(Captions, FitTheirControls) {
   std::vector<std::string> dialog;
   view.SetDialogRunner([&](keys::Tessaron_DlgComposite& d) {
     d.show();
-    for (int tab : {keys::composite_id::kTabKey, keys::composite_id::kTabMacro, keys::composite_id::kTabMedia,
-                    keys::composite_id::kTabFunction}) {
+    for (int tab : {keys::composite_id::kTabKey, keys::composite_id::kTabMacro,
+                    keys::composite_id::kTabMedia, keys::composite_id::kTabFunction}) {
       d.SendCommand(tab);
       for (const std::string& o : Overflows(d)) dialog.push_back(o);
     }
@@ -123,10 +126,12 @@ TEST_P(Captions, FitTheirControls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, Captions,
-                         ::testing::Values(0x0409, 0x040C, 0x040A, 0x0416, 0x0412, 0x0804, 0x0404, 0x0407),
+                         ::testing::Values(0x0409, 0x040C, 0x040A, 0x0416, 0x0412, 0x0804, 0x0404,
+                                           0x0407),
                          [](const ::testing::TestParamInfo<uint32_t>& param) {
                            char name[16];
-                           std::snprintf(name, sizeof name, "Lang%04X", static_cast<unsigned>(param.param));
+                           std::snprintf(name, sizeof name, "Lang%04X",
+                                         static_cast<unsigned>(param.param));
                            return std::string(name);
                          });
 

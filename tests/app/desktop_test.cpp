@@ -17,7 +17,8 @@ TEST(DesktopTest, MinimisedStateByPlatformAndDesktop) {
                         Case{"wayland-egl", "XFCE", true}, Case{"wayland", "sway", false},
                         Case{"wayland", "Hyprland", false}, Case{"wayland", "", false},
                         Case{"wayland", "GNOMEish", false}, Case{"offscreen", "GNOME", false}}) {
-    EXPECT_EQ(WindowSystemMinimises(c.platform, c.desktop), c.minimises) << c.platform << " " << c.desktop;
+    EXPECT_EQ(WindowSystemMinimises(c.platform, c.desktop), c.minimises)
+        << c.platform << " " << c.desktop;
   }
 }
 

@@ -21,7 +21,8 @@ TEST(HelpViewer, ShowsTheGuideAndWhereItIs) {
   static char* argv[] = {arg0, nullptr};
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);
   QTemporaryDir dir;
-  const std::filesystem::path index = std::filesystem::path(dir.path().toStdString()) / "index.html";
+  const std::filesystem::path index =
+      std::filesystem::path(dir.path().toStdString()) / "index.html";
   std::ofstream(index) << "<html><head><title>Guide</title></head><body><h1>Getting started</h1>"
                           "<p>Plug the keyboard in.</p></body></html>";
 

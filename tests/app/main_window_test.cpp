@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <fstream>
 
-#include "link/commands.h"
 #include "keys/default_key_map.h"
 #include "keys/english_texts.h"
+#include "link/commands.h"
 #include "profiles/assignments.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_file.h"
@@ -103,7 +103,9 @@ class MainWindowTest : public ::testing::Test {
     };
     if (denied > 0) env.denied_devices = [this] { return denied; };
     if (traceable) {
-      env.record_protocol_trace = [this](const std::string& file) { return tracer->RecordTo(file); };
+      env.record_protocol_trace = [this](const std::string& file) {
+        return tracer->RecordTo(file);
+      };
       env.protocol_trace_recording = [this] { return tracer->recording(); };
     }
     window = std::make_unique<CTessaronDlg>(std::move(env));
@@ -197,8 +199,9 @@ TEST_F(MainWindowTest, AKeyboardClosedToTheUserGetsTheCommandThatOpensIt) {
   Start();
   window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
   ASSERT_EQ(prompter.messages.size(), 1u);
-  EXPECT_NE(prompter.messages[0].find("\n\nsudo cp '" + (root / "bin" / "70-tessaron.rules").string() +
-                                      "' /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger"),
+  EXPECT_NE(prompter.messages[0].find(
+                "\n\nsudo cp '" + (root / "bin" / "70-tessaron.rules").string() +
+                "' /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger"),
             std::string::npos)
       << prompter.messages[0];
 }
@@ -215,7 +218,8 @@ TEST_F(MainWindowTest, TheMenusProtocolTraceRecordsUntilSwitchedOff) {
   };
   auto replug = [&] {
     model.SetPlugged(false);
-    ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconNoKeyboard; }));
+    ASSERT_TRUE(
+        WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconNoKeyboard; }));
     model.SetPlugged(true);
     ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconKeyboard; }));
     Settle();
@@ -223,7 +227,8 @@ TEST_F(MainWindowTest, TheMenusProtocolTraceRecordsUntilSwitchedOff) {
   EXPECT_FALSE(std::filesystem::exists(file));
   window->SetProtocolTrace(true);
   ASSERT_FALSE(prompter.messages.empty());
-  EXPECT_NE(prompter.messages.back().find("\n" + file.string()), std::string::npos) << prompter.messages.back();
+  EXPECT_NE(prompter.messages.back().find("\n" + file.string()), std::string::npos)
+      << prompter.messages.back();
   replug();  // the arrival reads the keyboard: recorded
   const size_t recorded = lines();
   EXPECT_GT(recorded, 10u);
@@ -404,8 +409,10 @@ TEST_F(MainWindowTest, StartKeepsWhatOnlyTheProgramHolds) {
       profiles::ProfileData keyboard, download;
       keyboard.AssignContent(saved);
       if (contradicted) profiles::SetAssignment(keyboard, 0, kA, keys::kEntrySingleKey, 0, kB);
-      ASSERT_EQ(profiles::PrepareAndDownload({commands, keys::BuiltInDefaultKeyMap(), 255 * 128, prompter, texts},
-                                             keyboard, download, true), 1);
+      ASSERT_EQ(profiles::PrepareAndDownload(
+                    {commands, keys::BuiltInDefaultKeyMap(), 255 * 128, prompter, texts}, keyboard,
+                    download, true),
+                1);
     }
     Start(/*start_hidden=*/true);
     {
@@ -418,7 +425,8 @@ TEST_F(MainWindowTest, StartKeepsWhatOnlyTheProgramHolds) {
       EXPECT_EQ(profiles::GetEntry(working, 0, kF6).type, keys::kEntryText) << contradicted;
       EXPECT_EQ(working.slot(kF6).text, u"hello") << contradicted;
       EXPECT_EQ(profiles::GetEntry(working, 0, kA).type,
-                contradicted ? keys::kEntrySingleKey : keys::kEntryDisabled) << contradicted;
+                contradicted ? keys::kEntrySingleKey : keys::kEntryDisabled)
+          << contradicted;
     }
     window->Shutdown();
     window.reset();
@@ -464,8 +472,9 @@ TEST_F(MainWindowTest, MinimiseWhereTheWindowSystemCanElseToTheTray) {
     bool tray, minimising;
     bool visible, minimized, button_enabled;
   };
-  for (const Case& c : {Case{true, true, true, true, true}, Case{true, false, false, false, true},
-                        Case{false, true, true, true, true}, Case{false, false, true, false, false}}) {
+  for (const Case& c :
+       {Case{true, true, true, true, true}, Case{true, false, false, false, true},
+        Case{false, true, true, true, true}, Case{false, false, true, false, false}}) {
     SCOPED_TRACE(::testing::Message() << "tray " << c.tray << ", minimising " << c.minimising);
     minimises = c.minimising;
     CTrayIcon::SetTrayAvailableForTesting(c.tray);

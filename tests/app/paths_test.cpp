@@ -18,8 +18,9 @@ TEST(ProgramPaths, DerivedFromTheExecutableFolder) {
 }
 
 TEST(DocumentsDir, FollowsTheUserDirsRules) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("documents_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("documents_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::create_directories(dir / "config");
   struct Case {
     const char* what;
@@ -33,9 +34,11 @@ TEST(DocumentsDir, FollowsTheUserDirsRules) {
        "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
        "/home/u/Dokumente"},
-      {"absolute, unquoted, indented", std::nullopt, "  XDG_DOCUMENTS_DIR=/srv/u docs\r\n", "/srv/u docs"},
+      {"absolute, unquoted, indented", std::nullopt, "  XDG_DOCUMENTS_DIR=/srv/u docs\r\n",
+       "/srv/u docs"},
       {"home itself", std::nullopt, "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "/home/u"},
-      {"a value the rules do not allow", std::nullopt, "XDG_DOCUMENTS_DIR=\"docs\"\n", "/home/u/Documents"},
+      {"a value the rules do not allow", std::nullopt, "XDG_DOCUMENTS_DIR=\"docs\"\n",
+       "/home/u/Documents"},
       {"no such line", std::nullopt, "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/home/u/Documents"},
       {"no file", std::nullopt, std::nullopt, "/home/u/Documents"},
   };

@@ -49,8 +49,8 @@ TEST(SingleInstance, OnlyTheOpenAndKillRequestsReachTheWindow) {
   std::atomic<bool> done = false;
   std::thread client([&] {
     SingleInstance newcomer(dir.path());
-    newcomer.Deliver(0x4E49, 0x54494E49);                   // another private request
-    newcomer.Deliver(SingleInstance::kOpenMessage, 0);      // the right message, a wrong tag
+    newcomer.Deliver(0x4E49, 0x54494E49);               // another private request
+    newcomer.Deliver(SingleInstance::kOpenMessage, 0);  // the right message, a wrong tag
     newcomer.Deliver(SingleInstance::kKillMessage, SingleInstance::kKillTag);
     done = true;
   });

@@ -87,16 +87,19 @@ TEST(CrashSafeSave, KilledSavesLeaveTheOldOrTheNewFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the loop ended by itself";
 
     const std::vector<uint8_t> now = ReadBytes(profile);
-    ASSERT_TRUE(IsOneOf(now, versions.profile)) << "round " << round << ": " << now.size() << " bytes";
+    ASSERT_TRUE(IsOneOf(now, versions.profile))
+        << "round " << round << ": " << now.size() << " bytes";
     ASSERT_TRUE(IsOneOf(ReadBytes(ini), versions.ini)) << "round " << round;
     if (now != before) ++changed;
-    leftovers = static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder.path()),
-                                                  std::filesystem::directory_iterator())) - 2;
+    leftovers =
+        static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                          std::filesystem::directory_iterator())) -
+        2;
     // At most one unfinished temporary file per file per kill.
     ASSERT_LE(leftovers, 2u * static_cast<size_t>(round + 1));
   }
-  std::cout << kRounds << " kills: the profile file changed " << changed << " times, "
-            << leftovers << " temporary files left by killed saves\n";
+  std::cout << kRounds << " kills: the profile file changed " << changed << " times, " << leftovers
+            << " temporary files left by killed saves\n";
 
   // What the killed saves left does not stop the next save, and the names stay as they were.
   profiles::ProfileData data;

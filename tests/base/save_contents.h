@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "profiles/profile_data.h"
 #include "../profiles/profile_fixture.h"
+#include "profiles/profile_data.h"
 
 // The two versions the saving loop alternates between: a configuration of about half a megabyte,
 // so that a kill often lands inside a save, and the default one; an INI value of two lengths.
@@ -20,6 +20,8 @@ inline void FillVersion(profiles::ProfileData& data, int version) {
   }
 }
 
-inline std::string IniVersion(int version) { return std::string(version == 0 ? 100 : 3000, "ab"[version]); }
+inline std::string IniVersion(int version) {
+  return std::string(version == 0 ? 100 : 3000, "ab"[version]);
+}
 
 }  // namespace tessaron::testing

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "../profiles/profile_fixture.h"
 #include "cli/ctl.h"
 #include "keys/english_texts.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron::cli {
 namespace {
@@ -31,19 +31,20 @@ vkbd::Memories ConfiguredKeyboard(const std::filesystem::path& folder, const Tex
   EXPECT_EQ(ctl.Run({"restore", (folder / "sample.fwc").string()}), kExitOk) << err.str();
   vkbd::Memories memories = model.memories();
   auto* settings = memories.settings.data();
-  settings[0 * 42 + 0] = 20;                      // user modes
-  settings[1 * 42 + 0] = 5;                       // effect
-  settings[1 * 42 + 1] = 24;                      // brightness
-  settings[1 * 42 + 4] = 1;                       // multicolour as the window writes it
-  settings[1 * 42 + 5] = 0x12;                    // colour
-  settings[2 * 42 + 3] = 0x00;                    // second direction
-  settings[2 * 42 + 8] = 7;                       // a four-colour choice the window never makes
-  settings[2 * 42 + 28] = 1;                      // random stone colour
-  settings[2 * 42 + 40] = 0x34;                   // the kept word
+  settings[0 * 42 + 0] = 20;     // user modes
+  settings[1 * 42 + 0] = 5;      // effect
+  settings[1 * 42 + 1] = 24;     // brightness
+  settings[1 * 42 + 4] = 1;      // multicolour as the window writes it
+  settings[1 * 42 + 5] = 0x12;   // colour
+  settings[2 * 42 + 3] = 0x00;   // second direction
+  settings[2 * 42 + 8] = 7;      // a four-colour choice the window never makes
+  settings[2 * 42 + 28] = 1;     // random stone colour
+  settings[2 * 42 + 40] = 0x34;  // the kept word
   settings[2 * 42 + 41] = 0x12;
   // The 126 colours of each profile; what follows them in a slot is padding no program writes.
   for (size_t p = 0; p < 3; ++p) {
-    for (size_t i = 0; i < kKeyColourBytes; ++i) memories.key_colours[p * 512 + i] = static_cast<uint8_t>(i * 7 + p);
+    for (size_t i = 0; i < kKeyColourBytes; ++i)
+      memories.key_colours[p * 512 + i] = static_cast<uint8_t>(i * 7 + p);
   }
   return memories;
 }
@@ -116,7 +117,9 @@ TEST_F(ConfigJsonTest, FileToTextToConfigurationIsExact) {
   }
   ASSERT_EQ(parsed.data->macros().size(), sample.macros().size());
   for (size_t i = 0; i < sample.macros().size(); ++i) {
-    EXPECT_EQ(std::memcmp(&parsed.data->macros()[i], &sample.macros()[i], sizeof(macros::MacroRecord)), 0) << i;
+    EXPECT_EQ(
+        std::memcmp(&parsed.data->macros()[i], &sample.macros()[i], sizeof(macros::MacroRecord)), 0)
+        << i;
   }
   for (int index = 0; index < keys::kEntryCount; ++index) {
     EXPECT_EQ(parsed.data->slot(index).text, sample.slot(index).text) << index;
@@ -134,9 +137,11 @@ TEST_F(ConfigJsonTest, EveryErrorSaysWhereAndWhat) {
       {head + R"("macros": [{"name": "Hello"}],
  "layers": [{}, {"entries": [{"key": "F5", "type": "macro", "macro": "Reload"}]}]})",
        {"2:70: layers[1].entries[0].macro: no macro named 'Reload'"}},
-      {"{\n  \"version\": 1,\n  \"layers\": [,]\n}", {"3:14: not valid JSON: unexpected ','; expected '[', '{', or a literal"}},
+      {"{\n  \"version\": 1,\n  \"layers\": [,]\n}",
+       {"3:14: not valid JSON: unexpected ','; expected '[', '{', or a literal"}},
       {R"({"version": 2, "format": "tessaron-configuration", "future": {}})",
-       {"1:13: version: this file has format version 2; this tessaronctl reads version 1 and older: use a newer tessaronctl"}},
+       {"1:13: version: this file has format version 2; this tessaronctl reads version 1 and "
+        "older: use a newer tessaronctl"}},
       {R"({"format": "tessaron-configuration"})", {"1:1: missing 'version'"}},
       {head + R"("version": 1})", {"1:52: version: given twice"}},
       {head + R"("layer": []})", {"1:61: layer: unknown member 'layer'"}},
@@ -154,7 +159,8 @@ TEST_F(ConfigJsonTest, EveryErrorSaysWhereAndWhat) {
         "'My PC', 'Calc', 'Mail')",
         "5:4: layers[0].entries[4]: key 'Esc' is assigned twice in this layer",
         "5:47: layers[0].entries[4].text: does not belong to a 'disabled' entry"}},
-      {head + R"("macros": [{"id": 1, "actions": [{"key": "A", "state": "down", "delay_ms": 40001}]},
+      {head +
+           R"("macros": [{"id": 1, "actions": [{"key": "A", "state": "down", "delay_ms": 40001}]},
   {"id": 1, "name": 7}]})",
        {"1:107: macros[0].actions[0].state: must be 'press' or 'release', not 'down'",
         "1:127: macros[0].actions[0].delay_ms: must be 0 to 40000",
@@ -172,7 +178,8 @@ TEST_F(ConfigJsonTest, EveryErrorSaysWhereAndWhat) {
   for (const auto& c : cases) {
     Configuration parsed;
     std::vector<std::string> got;
-    for (const ConfigError& error : ParseConfiguration(c.text, english, parsed)) got.push_back(FormatError(error));
+    for (const ConfigError& error : ParseConfiguration(c.text, english, parsed))
+      got.push_back(FormatError(error));
     EXPECT_EQ(got, c.errors) << c.text;
   }
 }
@@ -181,17 +188,21 @@ TEST_F(ConfigJsonTest, NothingIsWrittenUnlessTheWholeFileIsGood) {
   vkbd::DeviceModel model;
   const vkbd::Memories factory = model.memories();
   // Good keys and macros, but an effect this keyboard does not offer.
-  const std::string file = Write("effect.json", R"({"format": "tessaron-configuration", "version": 1,
+  const std::string file =
+      Write("effect.json", R"({"format": "tessaron-configuration", "version": 1,
   "layers": [{"entries": [{"key": "A", "type": "disabled"}]}],
   "lighting": [{}, {"effect": 19}]})");
   EXPECT_EQ(Run(model, {"import", file}), kExitBadFile);
-  EXPECT_EQ(err.str(), "tessaronctl: " + file + ":3:31: lighting[1].effect: the keyboard offers no effect 19\n");
+  EXPECT_EQ(err.str(), "tessaronctl: " + file +
+                           ":3:31: lighting[1].effect: the keyboard offers no effect 19\n");
   EXPECT_EQ(model.memories(), factory);
 
   const std::string bad = Write("bad.json", "{\"version\": 1, \"layers\": 3}");
   EXPECT_EQ(Run(model, {"import", bad}), kExitBadFile);
-  EXPECT_EQ(err.str(), "tessaronctl: " + bad + ":1:1: missing 'format' (\"tessaron-configuration\")\n"
-                       "tessaronctl: " + bad + ":1:26: layers: expected an array\n");
+  EXPECT_EQ(err.str(), "tessaronctl: " + bad +
+                           ":1:1: missing 'format' (\"tessaron-configuration\")\n"
+                           "tessaronctl: " +
+                           bad + ":1:26: layers: expected an array\n");
   EXPECT_EQ(Run(model, {"import", (folder / "missing.json").string()}), kExitFileError);
 
   // Macros beyond the keyboard's space are refused before anything is sent.
@@ -199,14 +210,20 @@ TEST_F(ConfigJsonTest, NothingIsWrittenUnlessTheWholeFileIsGood) {
   small.device_block[11] = 1;
   small.macro_area.assign(128, 0);
   model.SetMemories(small);
-  const std::string big = Write("big.json", R"({"format": "tessaron-configuration", "version": 1,
-    "macros": [{"actions": [)" + [] {
-    std::string actions;
-    for (int i = 0; i < 40; ++i) actions += std::string(i ? "," : "") + R"({"key": "A", "state": "press"})";
-    return actions;
-  }() + "]}]}");
+  const std::string big = Write(
+      "big.json", R"({"format": "tessaron-configuration", "version": 1,
+    "macros": [{"actions": [)" +
+                      [] {
+                        std::string actions;
+                        for (int i = 0; i < 40; ++i)
+                          actions +=
+                              std::string(i ? "," : "") + R"({"key": "A", "state": "press"})";
+                        return actions;
+                      }() +
+                      "]}]}");
   EXPECT_EQ(Run(model, {"import", big}), kExitKeyboardFailed);
-  EXPECT_EQ(err.str(), "tessaronctl: the macros need more than the keyboard's 128 bytes of macro space\n");
+  EXPECT_EQ(err.str(),
+            "tessaronctl: the macros need more than the keyboard's 128 bytes of macro space\n");
   EXPECT_EQ(model.memories(), small);
 
   model.SetPlugged(false);

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "../profiles/profile_fixture.h"
 #include "cli/ctl.h"
 #include "keys/english_texts.h"
 #include "support/fake_transports.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron::cli {
 namespace {
@@ -61,14 +61,17 @@ TEST_F(CtlCommands, KeysAndMacrosReadBackAsSet) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["cycles"], 2);
   ASSERT_EQ(Run({"macro", "show", "Hello"}), kExitOk);
-  EXPECT_EQ(out.str(),
-            "macro 1 \"Hello\", cycles 2, 6 actions\n  press Shift, then 0 ms\n  press H, then 0 ms\n"
-            "  release H, then 0 ms\n  release Shift, then 50 ms\n  press I, then 0 ms\n"
-            "  release I, then 0 ms\n");
+  EXPECT_EQ(
+      out.str(),
+      "macro 1 \"Hello\", cycles 2, 6 actions\n  press Shift, then 0 ms\n  press H, then 0 ms\n"
+      "  release H, then 0 ms\n  release Shift, then 50 ms\n  press I, then 0 ms\n"
+      "  release I, then 0 ms\n");
 
   // A macro a key uses stays; once the key is reset it can go.
   EXPECT_EQ(Run({"macro", "remove", "Hello"}), kExitUsage);
-  EXPECT_EQ(err.str(), "tessaronctl: macro 'Hello' is assigned to F1 in profile 2; assign that key something else first\n");
+  EXPECT_EQ(err.str(),
+            "tessaronctl: macro 'Hello' is assigned to F1 in profile 2; assign that key something "
+            "else first\n");
   ASSERT_EQ(Run({"key", "2", "F1", "default"}), kExitOk) << err.str();
   ASSERT_EQ(Run({"macro", "remove", "1"}), kExitOk) << err.str();
   EXPECT_TRUE(Json({"macro", "list"}).empty());
@@ -76,8 +79,8 @@ TEST_F(CtlCommands, KeysAndMacrosReadBackAsSet) {
 }
 
 TEST_F(CtlCommands, LightingAndColours) {
-  ASSERT_EQ(Run({"lighting", "4", "--profile", "2", "--colour", "ff8000", "--speed", "3", "--brightness",
-                 "10", "--direction", "second"}),
+  ASSERT_EQ(Run({"lighting", "4", "--profile", "2", "--colour", "ff8000", "--speed", "3",
+                 "--brightness", "10", "--direction", "second"}),
             kExitOk)
       << err.str();
   const auto& settings = model.memories().settings;
@@ -121,12 +124,18 @@ TEST_F(CtlCommands, BadInputIsOneLineAndWritesNothing) {
       {{"key", "1", "A", "macro", "Reload"}, kExitUsage, "no macro named 'Reload'"},
       {{"key", "1", "A", "macro", "7"}, kExitUsage, "no macro with id 7"},
       {{"key", "1", "A", "media", "Louder"}, kExitUsage, ""},
-      {{"key", "1", "A", "jump"}, kExitUsage,
-       "no action 'jump' (default, disabled, key TARGET, macro NAME|ID, stop-macro, media NAME, function NAME)"},
+      {{"key", "1", "A", "jump"},
+       kExitUsage,
+       "no action 'jump' (default, disabled, key TARGET, macro NAME|ID, stop-macro, media NAME, "
+       "function NAME)"},
       {{"key", "1", "A", "key"}, kExitUsage, "'key' takes one value"},
-      {{"key", "1", "F5", "program", "/bin/true"}, kExitUsage,
-       "the keyboard holds no launch-program or text assignments; the window keeps them in its files"},
-      {{"key", "4", "A"}, kExitUsage, "PROFILE: Value 4 not in range 1 to 3 (tessaronctl --help tells more)"},
+      {{"key", "1", "F5", "program", "/bin/true"},
+       kExitUsage,
+       "the keyboard holds no launch-program or text assignments; the window keeps them in its "
+       "files"},
+      {{"key", "4", "A"},
+       kExitUsage,
+       "PROFILE: Value 4 not in range 1 to 3 (tessaronctl --help tells more)"},
       {{"macro", "add", "X", "50ms", "A"}, kExitUsage, "a delay (50ms) follows an action"},
       {{"macro", "add", "X", "A", "50000ms"}, kExitUsage, "must be 0 to 40000"},
       {{"macro", "add", "X", "press:Nope"}, kExitUsage, "no key named 'Nope'"},
@@ -134,11 +143,17 @@ TEST_F(CtlCommands, BadInputIsOneLineAndWritesNothing) {
       {{"macro", "remove", "Nope"}, kExitUsage, "no macro named 'Nope'"},
       {{"lighting", "19"}, kExitUsage, "the keyboard offers no effect 19"},
       {{"lighting", "--colour", "red"}, kExitUsage, "not a colour 'RRGGBB': 'red'"},
-      {{"lighting", "--speed", "25"}, kExitUsage, "--speed: Value 25 not in range 0 to 24 (tessaronctl --help tells more)"},
+      {{"lighting", "--speed", "25"},
+       kExitUsage,
+       "--speed: Value 25 not in range 0 to 24 (tessaronctl --help tells more)"},
       {{"lighting", "--direction", "up"}, kExitUsage, ""},
       {{"colours", "1", short_file}, kExitUsage, "expected an array of 126 colours"},
-      {{"colours", "1", broken_file}, kExitBadFile, broken_file + ":2:15: not valid JSON: unexpected ','; expected '[', '{', or a literal"},
-      {{"colours", "1", (folder / "missing.json").string()}, kExitFileError, "cannot read " + (folder / "missing.json").string()},
+      {{"colours", "1", broken_file},
+       kExitBadFile,
+       broken_file + ":2:15: not valid JSON: unexpected ','; expected '[', '{', or a literal"},
+      {{"colours", "1", (folder / "missing.json").string()},
+       kExitFileError,
+       "cannot read " + (folder / "missing.json").string()},
   };
   const vkbd::Memories before = model.memories();
   for (const auto& c : cases) {
@@ -155,8 +170,9 @@ TEST_F(CtlCommands, BadInputIsOneLineAndWritesNothing) {
   // In the default profile there is no lighting to change unless a profile is named.
   ASSERT_EQ(Run({"profile", "3"}), kExitOk);
   EXPECT_EQ(Run({"lighting", "4"}), kExitUsage);
-  EXPECT_EQ(err.str(), "tessaronctl: the keyboard is in its default profile, which has no lighting settings; "
-                       "give --profile 1, 2 or 3\n");
+  EXPECT_EQ(err.str(),
+            "tessaronctl: the keyboard is in its default profile, which has no lighting settings; "
+            "give --profile 1, 2 or 3\n");
   model.SetPlugged(false);
   EXPECT_EQ(Run({"macro", "list"}), kExitNoKeyboard);
 }

@@ -1,7 +1,7 @@
 // tessaronctl as a user runs it: through the HidServ library to the virtual keyboard daemon.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,11 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "../profiles/profile_fixture.h"
 #include "cli/ctl.h"
 #include "link/protocol_trace.h"
 #include "profiles/profile_file.h"
 #include "support/process.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron::cli {
 namespace {
@@ -85,9 +85,11 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
   EXPECT_EQ(Ctl("profile"), kExitOk);
   EXPECT_EQ(output, "1\n");
   EXPECT_EQ(Ctl("info"), kExitOk);
-  EXPECT_NE(output.find("active profile: 1 (profile 2)\nmacro capacity: 32640 bytes\n"), std::string::npos)
+  EXPECT_NE(output.find("active profile: 1 (profile 2)\nmacro capacity: 32640 bytes\n"),
+            std::string::npos)
       << output;
-  EXPECT_NE(output.find("device: virtual keyboard at " + socket + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("device: virtual keyboard at " + socket + "\n"), std::string::npos)
+      << output;
   EXPECT_EQ(Ctl("--device 1-2 profile"), kExitOk) << output;
   // A protocol trace of a command, as a user records one for a bug report.
   const std::string trace = (folder / "trace.txt").string();
@@ -111,7 +113,8 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
   ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket + "'"), 0);
   const std::string before = output;
   std::filesystem::copy_file(folder / "sample.fwc", folder / "bad.fwc");
-  std::filesystem::resize_file(folder / "bad.fwc", std::filesystem::file_size(folder / "bad.fwc") - 2);
+  std::filesystem::resize_file(folder / "bad.fwc",
+                               std::filesystem::file_size(folder / "bad.fwc") - 2);
   EXPECT_EQ(Ctl("restore " + Quoted("bad.fwc")), kExitBadFile);
   EXPECT_NE(output.find("bytes its header announces"), std::string::npos) << output;
   ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket + "'"), 0);
@@ -150,7 +153,8 @@ TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
       "lighting": [{"effect": 20}, {"effect": 4, "speed": 3, "direction": "second", "colour": "ff8000"},
                    {"four_colour": "blue", "stone_random": true}],
       "key_colours": [{}, {"colours": [)";
-    for (int k = 0; k < 126; ++k) lighting << (k ? ", " : "") << "\"" << (k % 2 ? "00ff00" : "0000ff") << "\"";
+    for (int k = 0; k < 126; ++k)
+      lighting << (k ? ", " : "") << "\"" << (k % 2 ? "00ff00" : "0000ff") << "\"";
     lighting << "]}]}";
   }
   ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitOk) << output;
@@ -172,7 +176,8 @@ TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
   ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_b + "'"), 0);
   const auto memories_a = nlohmann::json::parse(dump_a);
   const auto memories_b = nlohmann::json::parse(output);
-  for (const auto& [memory, content] : memories_a.items()) EXPECT_EQ(memories_b[memory], content) << memory;
+  for (const auto& [memory, content] : memories_a.items())
+    EXPECT_EQ(memories_b[memory], content) << memory;
   EXPECT_EQ(memories_b.size(), memories_a.size());
   ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
   EXPECT_EQ(output, exported);
@@ -186,7 +191,8 @@ TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
       "jsonschema.Draft202012Validator.check_schema(schema)\n"
       "for name in sys.argv[2:]: jsonschema.validate(json.load(open(name)), schema, "
       "cls=jsonschema.Draft202012Validator)' '" SCHEMA_PATH "' ";
-  EXPECT_EQ(Run("python3", validate + Quoted("a-export.json") + " " + Quoted("file-export.json")), 0)
+  EXPECT_EQ(Run("python3", validate + Quoted("a-export.json") + " " + Quoted("file-export.json")),
+            0)
       << output;
   // ... and refuses a newer version.
   std::ofstream(folder / "future.json") << R"({"format": "tessaron-configuration", "version": 2})";

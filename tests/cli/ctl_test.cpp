@@ -5,11 +5,11 @@
 
 #include <sstream>
 
+#include "../profiles/profile_fixture.h"
 #include "base/atomic_file.h"
 #include "keys/english_texts.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron::cli {
 namespace {
@@ -68,7 +68,8 @@ TEST_F(CtlTest, InfoNamesTheKeyboardInUseAndDeviceIsAnOption) {
   } named(transport);
   Ctl ctl(named, clock, {documents.path(), english, out, err});
   ASSERT_EQ(ctl.Run({"--device", "1-2", "info"}), kExitOk) << err.str();
-  EXPECT_NE(out.str().find("keyboard: present\ndevice: USB 1-2: /dev/hidraw3 /dev/hidraw4\n"), std::string::npos)
+  EXPECT_NE(out.str().find("keyboard: present\ndevice: USB 1-2: /dev/hidraw3 /dev/hidraw4\n"),
+            std::string::npos)
       << out.str();
   EXPECT_EQ(Run({"info", "--device"}), kExitUsage);
 }
@@ -117,7 +118,8 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   const vkbd::Memories before = model.memories();
 
   EXPECT_EQ(Run({"restore", bad.string()}), kExitBadFile);
-  EXPECT_EQ(err.str(), "tessaronctl: wrong file format: " + bad.string() + ": header checksum mismatch\n");
+  EXPECT_EQ(err.str(),
+            "tessaronctl: wrong file format: " + bad.string() + ": header checksum mismatch\n");
   EXPECT_TRUE(transport.sent().empty());
   EXPECT_EQ(Run({"export", bad.string()}), kExitBadFile);
   EXPECT_EQ(Run({"restore", (documents / "missing.fwc").string()}), kExitFileError);
@@ -131,7 +133,8 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   big.macros() = {profiles::testing::SampleMacro(1, u"big", 100, 1)};
   ASSERT_EQ(profiles::WriteProfileFile(big, documents / "big.fwc"), 1);
   EXPECT_EQ(Run({"restore", (documents / "big.fwc").string()}), kExitKeyboardFailed);
-  EXPECT_EQ(err.str(), "tessaronctl: the macros need more than the keyboard's 128 bytes of macro space\n");
+  EXPECT_EQ(err.str(),
+            "tessaronctl: the macros need more than the keyboard's 128 bytes of macro space\n");
   EXPECT_EQ(model.memories(), small);
 
   model.SetPlugged(false);

@@ -27,15 +27,16 @@ class Watcher final : public QDBusAbstractAdaptor {
     m_gone = new QDBusServiceWatcher(this);
     m_gone->setConnection(QDBusConnection::sessionBus());
     m_gone->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(m_gone, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& service) {
-      const QStringList items = m_items;
-      for (const QString& item : items) {
-        if (item.startsWith(service + QLatin1Char('/')) || item == service) {
-          m_items.removeAll(item);
-          emit StatusNotifierItemUnregistered(item);
-        }
-      }
-    });
+    connect(m_gone, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& service) {
+              const QStringList items = m_items;
+              for (const QString& item : items) {
+                if (item.startsWith(service + QLatin1Char('/')) || item == service) {
+                  m_items.removeAll(item);
+                  emit StatusNotifierItemUnregistered(item);
+                }
+              }
+            });
   }
 
   QStringList items() const { return m_items; }
@@ -46,8 +47,9 @@ class Watcher final : public QDBusAbstractAdaptor {
   void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
     // Items register either a bus name (then the path is the standard one) or a path.
     const QString sender = message.service();
-    const QString item = service.startsWith(QLatin1Char('/')) ? sender + service
-                                                              : service + QStringLiteral("/StatusNotifierItem");
+    const QString item = service.startsWith(QLatin1Char('/'))
+                             ? sender + service
+                             : service + QStringLiteral("/StatusNotifierItem");
     if (!m_items.contains(item)) m_items << item;
     m_gone->addWatchedService(service.startsWith(QLatin1Char('/')) ? sender : service);
     std::printf("registered %s\n", qPrintable(item));
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
   QObject root;
   new Watcher(&root);
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &root) || !bus.registerService(kService)) {
+  if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &root) ||
+      !bus.registerService(kService)) {
     std::fprintf(stderr, "sni_watcher: cannot own %s\n", qPrintable(kService));
     return 1;
   }

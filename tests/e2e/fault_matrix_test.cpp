@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../profiles/profile_fixture.h"
 #include "base/clock.h"
 #include "cli/ctl.h"
 #include "keys/english_texts.h"
@@ -27,7 +28,6 @@
 #include "support/fake_transports.h"
 #include "support/process.h"
 #include "vkbd/daemon/state_file.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron {
 namespace {
@@ -94,8 +94,10 @@ Outcome RunBounded(const std::string& program, const std::vector<std::string>& a
   const std::string err_path = (folder / "err.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -156,7 +158,8 @@ std::vector<FaultCase> AllCases() {
                                {"macro_area_first", "0a", 1},
                                {"macro_area_middle", "0a", (m + 1) / 2},
                                {"macro_area_last", "0a", m}};
-  const int chunks = static_cast<int>((link::kKeyBlockSize + link::kMaxPayload - 1) / link::kMaxPayload);
+  const int chunks =
+      static_cast<int>((link::kKeyBlockSize + link::kMaxPayload - 1) / link::kMaxPayload);
   for (int block = 0; block < link::kKeyBlockCount; ++block) {
     const std::string name = "key_block_" + std::to_string(block);
     points.push_back({name + "_first", "08", block * chunks + 1});
@@ -169,7 +172,8 @@ std::vector<FaultCase> AllCases() {
   for (const Kind& kind : kinds) {
     for (const Point& point : points) {
       FaultCase c{std::string(kind.name) + "_at_" + point.name, kind.args, true};
-      c.fault.insert(c.fault.end(), {"--command", point.command, "--nth", std::to_string(point.nth)});
+      c.fault.insert(c.fault.end(),
+                     {"--command", point.command, "--nth", std::to_string(point.nth)});
       // The opening and closing of the access group are not writes: their answers are not
       // looked at, so only a keyboard gone before the writes fails the download there.
       if (point.name == "end" || (point.name == "begin" && kind.args[0] != "unplug")) {
@@ -206,7 +210,8 @@ class FaultMatrix : public ::testing::TestWithParam<FaultCase> {
     // A working file exists, so the restore rewrites it too.
     ASSERT_TRUE(profiles::EnsureProfileFolder(documents));
     ASSERT_EQ(profiles::WriteDefaultProfileFile(profiles::WorkingFilePath(documents)), 1);
-    daemon = testing::Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", state_file.string()});
+    daemon =
+        testing::Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", state_file.string()});
     ASSERT_GT(daemon, 0);
     ASSERT_TRUE(testing::WaitUntil([&] { return std::filesystem::exists(socket); }));
   }

@@ -64,14 +64,15 @@ class ProgramTest : public ::testing::Test {
   // Exit code of a spawned process that ends by itself within the bound; -2 when it does not.
   static int WaitExit(pid_t pid) {
     int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                 std::chrono::seconds(30));
+    const bool ended =
+        WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
     if (!ended) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   void StartDaemonAndFirstInstance() {
-    daemon = Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", (root / "state.json").string()});
+    daemon =
+        Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", (root / "state.json").string()});
     ASSERT_GT(daemon, 0);
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }));
     first = Spawn(program, {"/Start"});

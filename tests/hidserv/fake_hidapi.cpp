@@ -71,7 +71,8 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
     info->usage = d.usage;
     if (!d.serial.empty()) {
       info->serial_number = new wchar_t[d.serial.size() + 1];
-      for (size_t i = 0; i <= d.serial.size(); ++i) info->serial_number[i] = static_cast<unsigned char>(d.serial.c_str()[i]);
+      for (size_t i = 0; i <= d.serial.size(); ++i)
+        info->serial_number[i] = static_cast<unsigned char>(d.serial.c_str()[i]);
     }
     *tail = info;
     tail = &info->next;

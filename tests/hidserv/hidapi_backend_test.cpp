@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,10 +9,10 @@
 
 #include "../../hidserv/hidapi/hidapi_backend.h"
 #include "../../hidserv/src/hub.h"
+#include "base/result.h"
 #include "descriptors.h"
 #include "fake_hidapi.h"
 #include "hidserv/request_key.h"
-#include "base/result.h"
 #include "link/hidserv_transport.h"
 #include "link/link.h"
 #include "support/process.h"
@@ -71,8 +71,12 @@ struct HubTransport final : tessaron::link::Transport {
   explicit HubTransport(Hub& h) : hub(h) {}
   void SetSink(tessaron::link::TransportSink* sink) override { g_sink = sink; }
   int DeviceCount() override { return hub.backend().DeviceCount(kControlCollection); }
-  int WriteOne(const uint8_t* report) override { return hub.backend().Write(kControlCollection, report, 64); }
-  void WriteBankReport(const uint8_t* report) override { hub.backend().Write(kLedCollection, report, 2); }
+  int WriteOne(const uint8_t* report) override {
+    return hub.backend().Write(kControlCollection, report, 64);
+  }
+  void WriteBankReport(const uint8_t* report) override {
+    hub.backend().Write(kLedCollection, report, 2);
+  }
   int DrainInput() override { return hub.backend().Drain(kControlCollection); }
 };
 
@@ -132,8 +136,10 @@ struct Layout {
   Bytes boot, media, vendor;
   bool numbered;
 };
-const Layout kNumbered{fixture::kBootKeyboard, fixture::kConsumerAndLed, fixture::kVendorControl, true};
-const Layout kPlain{fixture::kBootKeyboard, fixture::kConsumerPlain, fixture::kVendorControlPlain, false};
+const Layout kNumbered{fixture::kBootKeyboard, fixture::kConsumerAndLed, fixture::kVendorControl,
+                       true};
+const Layout kPlain{fixture::kBootKeyboard, fixture::kConsumerPlain, fixture::kVendorControlPlain,
+                    false};
 
 std::string Node(int n) { return "/dev/hidraw" + std::to_string(n); }
 
@@ -259,7 +265,8 @@ TEST_F(HidapiBackendTest, ReportIdsLengthsAndOffsetsComeFromTheDescriptor) {
     Bytes reply = Request(0x03);
     if (!c.layout.numbered) reply.erase(reply.begin());
     fake.Push(Node(2), reply);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.Get(&Seen::codes).empty() && !seen.Get(&Seen::replies).empty(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !seen.Get(&Seen::codes).empty() && !seen.Get(&Seen::replies).empty(); }));
     EXPECT_EQ(seen.Get(&Seen::codes), std::vector<uint16_t>{0x0402});
     EXPECT_EQ(seen.Get(&Seen::replies), std::vector<Bytes>{reply});
 
@@ -296,7 +303,8 @@ TEST_F(HidapiBackendTest, ASharedNodeKeepsEachCollectionsReportsApart) {
   EXPECT_EQ(hub.backend().Write(kLedCollection, bank, 2), 2);
   EXPECT_LT(hub.backend().Write(kLedCollection, bank, 3), 0);
   const uint8_t wrong_id[2] = {0x04, 0x03};
-  EXPECT_LT(hub.backend().Write(kLedCollection, wrong_id, 2), 0) << "not an output report of the LED collection";
+  EXPECT_LT(hub.backend().Write(kLedCollection, wrong_id, 2), 0)
+      << "not an output report of the LED collection";
   EXPECT_EQ(Written(), (std::vector<std::pair<std::string, Bytes>>{{Node(1), {0x05, 0x03}}}));
   hub.Stop();
 }
@@ -333,11 +341,12 @@ TEST_F(HidapiBackendTest, TwoKeyboardsOneIsUsedForEveryHandleAndNamed) {
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0].first, Node(12));
   EXPECT_EQ(written[1].first, Node(11));
-  fake.Push(Node(1), {0x03, 0x01, 0x04});   // the other keyboard: not ours
+  fake.Push(Node(1), {0x03, 0x01, 0x04});  // the other keyboard: not ours
   fake.Push(Node(11), {0x03, 0x02, 0x04});
   ASSERT_TRUE(WaitUntil([&] { return !seen.Get(&Seen::codes).empty(); }));
   EXPECT_EQ(seen.Get(&Seen::codes), std::vector<uint16_t>{0x0402});
-  EXPECT_EQ(hub.backend().DeviceName(), "USB 1-2, serial A-SERIAL: /dev/hidraw10 /dev/hidraw11 /dev/hidraw12");
+  EXPECT_EQ(hub.backend().DeviceName(),
+            "USB 1-2, serial A-SERIAL: /dev/hidraw10 /dev/hidraw11 /dev/hidraw12");
   hub.Stop();
 
   // Chosen on purpose, by port, serial number or any of its nodes.
@@ -345,8 +354,12 @@ TEST_F(HidapiBackendTest, TwoKeyboardsOneIsUsedForEveryHandleAndNamed) {
     std::string device;
     std::string control_node;  // empty: nothing matches, no keyboard
   };
-  for (const Case& c : std::vector<Case>{{"1-4", Node(2)}, {"B-SERIAL", Node(2)}, {"/dev/hidraw0", Node(2)},
-                                         {"hidraw11", Node(12)}, {"USB 1-2", Node(12)}, {"9-9", ""}}) {
+  for (const Case& c : std::vector<Case>{{"1-4", Node(2)},
+                                         {"B-SERIAL", Node(2)},
+                                         {"/dev/hidraw0", Node(2)},
+                                         {"hidraw11", Node(12)},
+                                         {"USB 1-2", Node(12)},
+                                         {"9-9", ""}}) {
     SCOPED_TRACE(c.device);
     {
       std::lock_guard lock(fake.mutex);
@@ -389,7 +402,8 @@ TEST_F(HidapiBackendTest, AReplyThatCameLateIsDrainedBeforeTheNextRequest) {
   fake.Push(Node(2), first);
   ASSERT_TRUE(WaitUntil([&] { return seen.Get(&Seen::replies).size() == 1; }));
   fake.Push(Node(2), late);
-  auto drained = std::async(std::launch::async, [&] { return hub.backend().Drain(kControlCollection); });
+  auto drained =
+      std::async(std::launch::async, [&] { return hub.backend().Drain(kControlCollection); });
   ASSERT_TRUE(WaitUntil([&] { return drain_waits.load(); }));
   EXPECT_EQ(drained.wait_for(0ms), std::future_status::timeout) << "the drain waits for the reader";
   seen.Release();
@@ -401,7 +415,8 @@ TEST_F(HidapiBackendTest, AReplyThatCameLateIsDrainedBeforeTheNextRequest) {
   Bytes next = Request(0x10);
   next[8] = 0xBB;
   fake.Push(Node(2), next);
-  ASSERT_TRUE(WaitUntil([&] { return seen.Get(&Seen::replies).size() == 2 && !seen.Get(&Seen::codes).empty(); }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return seen.Get(&Seen::replies).size() == 2 && !seen.Get(&Seen::codes).empty(); }));
   EXPECT_EQ(seen.Get(&Seen::replies), (std::vector<Bytes>{first, next}));
   // With nothing pending the drain returns at once.
   EXPECT_EQ(hub.backend().Drain(kControlCollection), 0);
@@ -449,9 +464,13 @@ TEST_F(HidapiBackendTest, HotplugSequencesKeepPresenceAndTheSessionsKeyboard) {
   })) << "the readers let go of the vanished nodes";
   Plug(0, "1-2");
   monitor->Fire();
-  ASSERT_TRUE(WaitUntil([&] { return seen.Get(&Seen::counts) == std::vector<uint32_t>{0, 1, 0, 1}; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return seen.Get(&Seen::counts) == std::vector<uint32_t>{0, 1, 0, 1};
+  }));
   fake.Push(Node(1), {0x03, 0x02, 0x04});
-  EXPECT_TRUE(WaitUntil([&] { return seen.Get(&Seen::codes) == std::vector<uint16_t>{0x0401, 0x0402}; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return seen.Get(&Seen::codes) == std::vector<uint16_t>{0x0401, 0x0402};
+  }));
   hub.Stop();
   EXPECT_EQ(fake.open_handles, 0);
 }
@@ -464,7 +483,8 @@ TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
   std::atomic<bool> vanish{false};
   fake.respond = [&](const std::string&, const Bytes& report) -> std::optional<Bytes> {
     if (!vanish) return report;  // the keyboard echoes with status 0
-    std::erase_if(fake.devices, [](const FakeHid::Device& d) { return d.path.rfind("/dev/hidraw", 0) == 0; });
+    std::erase_if(fake.devices,
+                  [](const FakeHid::Device& d) { return d.path.rfind("/dev/hidraw", 0) == 0; });
     monitor->Fire();
     return std::nullopt;
   };
@@ -475,7 +495,8 @@ TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
     const auto request = tessaron::link::BuildRequest(0x03, 44, 0);
     tessaron::link::Report reply{};
     size_t received = 0;
-    ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), tessaron::kOk);
+    ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
+              tessaron::kOk);
 
     // Gone after the request went out: no reply will come, and the request says so at once
     // (without it, the next attempt would be refused after the whole wait).
@@ -494,7 +515,8 @@ TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
     Plug(0, "1-2");
     monitor->Fire();
     ASSERT_TRUE(WaitUntil([&] { return link.DeviceCount() == 1; }));
-    EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), tessaron::kOk);
+    EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
+              tessaron::kOk);
     // Stopped while the link is still there: the monitor thread calls into it until then.
     hub.Stop();
   }

@@ -33,9 +33,11 @@ TEST(HidServApiTest, RequestsWithAWrongKeyAreRefused) {
   const std::vector<Case> refused = {
       {"count, key off by one", RequestGetDeviceCount(&id, nullptr, 0, count_key + 1, nullptr)},
       {"count, key of another tag", RequestGetDeviceCount(&id, nullptr, 0, listen_key, nullptr)},
-      {"listen, key without the callback", RequestAsyncRead(&id, &Ignore, kTagControl, count_key, &unit)},
+      {"listen, key without the callback",
+       RequestAsyncRead(&id, &Ignore, kTagControl, count_key, &unit)},
       {"write, key of other data",
-       RequestWriteOne(&id, nullptr, 0, report, 64, RequestKey(&id, nullptr, 0, report, 63), nullptr)},
+       RequestWriteOne(&id, nullptr, 0, report, 64, RequestKey(&id, nullptr, 0, report, 63),
+                       nullptr)},
       {"status write, key without the tag",
        RequestStatusWrite(&kLedCollection, &Ignore, kTagBank, report, 2,
                           RequestKey(&kLedCollection, &Ignore, 0, report, 2), &unit)},

@@ -41,26 +41,27 @@ TEST(ReportDescriptorTest, ParsesTheKeyboardsLayoutsAndOthers) {
     std::string parse;
   };
   const std::vector<Case> cases = {
-      {"vendor control interface", fixture::kVendorControl,
-       "numbered; ff1c:0092 in4=504 out4=504"},
+      {"vendor control interface", fixture::kVendorControl, "numbered; ff1c:0092 in4=504 out4=504"},
       {"the same without report ids", fixture::kVendorControlPlain,
        "plain; ff1c:0092 in0=504 out0=504"},
       {"consumer and LED collections on one interface, Usage before Usage Page",
        fixture::kConsumerAndLed, "numbered; 000c:0001 in3=16; 0008:0089 out5=8"},
       {"boot keyboard", fixture::kBootKeyboard, "plain; 0001:0006 in0=64 out0=8"},
       {"vendor page named by a four-byte usage, feature report",
-       {0x0B, 0x92, 0x00, 0x1C, 0xFF, 0xA1, 0x01, 0x85, 0x07, 0x75, 0x08, 0x95, 0x10, 0xB1, 0x02, 0xC0},
+       {0x0B, 0x92, 0x00, 0x1C, 0xFF, 0xA1, 0x01, 0x85, 0x07, 0x75, 0x08, 0x95, 0x10, 0xB1, 0x02,
+        0xC0},
        "numbered; ff1c:0092 feature7=128"},
       {"Push and Pop restore the page and sizes",
        {0x05, 0x0C, 0x75, 0x10, 0xA4, 0x05, 0x01, 0x75, 0x01, 0xB4, 0x09, 0x01, 0xA1, 0x01, 0x95,
         0x01, 0x81, 0x00, 0xC0},
        "plain; 000c:0001 in0=16"},
       {"nested collections count towards their top-level one, a long item is skipped",
-       {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0xFE, 0x02, 0x10, 0xAA, 0xBB,
-        0x75, 0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0x95, 0x01, 0x81, 0x06, 0xC0},
+       {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0xFE, 0x02, 0x10, 0xAA,
+        0xBB, 0x75, 0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0x95, 0x01, 0x81, 0x06, 0xC0},
        "plain; 0001:0002 in0=32"},
       {"Usage Minimum names a collection without a Usage",
-       {0x05, 0x0C, 0x19, 0x01, 0x29, 0x03, 0xA1, 0x01, 0xC0}, "plain; 000c:0001"},
+       {0x05, 0x0C, 0x19, 0x01, 0x29, 0x03, 0xA1, 0x01, 0xC0},
+       "plain; 000c:0001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,18 +81,23 @@ TEST(ReportDescriptorTest, MalformedDescriptorsAreRefusedWithTheirReason) {
   const Bytes& good = fixture::kVendorControl;
   const std::vector<Case> cases = {
       {"empty", {}, "empty"},
-      {"cut inside an item's data", Bytes(good.begin(), good.begin() + 2), "byte 0: item data cut short"},
+      {"cut inside an item's data", Bytes(good.begin(), good.begin() + 2),
+       "byte 0: item data cut short"},
       {"long item cut", {0xFE, 0x05, 0x10, 0x01}, "byte 0: long item data cut short"},
       {"long item header cut", {0xFE, 0x05}, "byte 0: long item cut short"},
       {"End Collection first", {0xC0}, "byte 0: End Collection without Collection"},
       {"Collection never closed", Bytes(good.begin(), good.end() - 1), "Collection not closed"},
-      {"report id 0", {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x00, 0xC0}, "byte 6: report id 0 out of 1..255"},
+      {"report id 0",
+       {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x00, 0xC0},
+       "byte 6: report id 0 out of 1..255"},
       {"report id above 255", {0x86, 0x00, 0x01}, "report id 256"},
       {"Pop without Push", {0xB4}, "Pop without Push"},
       {"reserved item type", {0x05, 0x01, 0x0C}, "byte 2: reserved item type"},
       {"report size beyond the kernel's", {0x76, 0xFF, 0x01}, "report size 511"},
       {"report beyond hidraw's size",
-       Concat({{0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0xFF, 0x96, 0x00, 0x30}, {0x81, 0x02, 0x81, 0x02}, {0xC0}}),
+       Concat({{0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0xFF, 0x96, 0x00, 0x30},
+               {0x81, 0x02, 0x81, 0x02},
+               {0xC0}}),
        "longer than hidraw carries"},
   };
   for (const Case& c : cases) {
@@ -143,7 +149,8 @@ TEST(ReportDescriptorTest, LayoutsGiveIdsLengthsAndPayloadOffsets) {
     EXPECT_EQ(layout->outputs, c.outputs);
     EXPECT_EQ(layout->longest_input, c.longest_input);
   }
-  const auto shared = ParseReportDescriptor(fixture::kConsumerAndLed.data(), fixture::kConsumerAndLed.size());
+  const auto shared =
+      ParseReportDescriptor(fixture::kConsumerAndLed.data(), fixture::kConsumerAndLed.size());
   EXPECT_FALSE(LayoutOf(*shared, 0xFF1C, 0x0092)) << "a collection the node does not have";
   const auto consumer = LayoutOf(*shared, 0x000C, 0x0001);
   const uint8_t ours[] = {3, 0x02, 0x04};
@@ -154,7 +161,8 @@ TEST(ReportDescriptorTest, LayoutsGiveIdsLengthsAndPayloadOffsets) {
 
 TEST(HidrawNodesTest, ReadsDescriptorsAndPortsFromSysfs) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("tessaron-sysfs-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("tessaron-sysfs-" + std::to_string(::getpid()));
   fs::remove_all(root);
   // The kernel's shape: class/hidraw/hidrawN/device -> devices/.../1-2/1-2:1.2/0003:0C45:7905.0003
   const fs::path hid = root / "devices" / "usb1" / "1-2" / "1-2:1.2" / "0003:0C45:7905.0003";
@@ -171,7 +179,8 @@ TEST(HidrawNodesTest, ReadsDescriptorsAndPortsFromSysfs) {
   EXPECT_TRUE(nodes->ReportDescriptor("/dev/hidraw5", bytes, error)) << error;
   EXPECT_EQ(bytes, fixture::kVendorControl);
   EXPECT_EQ(nodes->PhysicalDevice("/dev/hidraw5"), "1-2");
-  for (const char* path : {"/dev/hidraw6", "/dev/hidraw5/../../x", "/dev/input/event3", "/dev/hidraw"}) {
+  for (const char* path :
+       {"/dev/hidraw6", "/dev/hidraw5/../../x", "/dev/input/event3", "/dev/hidraw"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(nodes->ReportDescriptor(path, bytes, error));
     EXPECT_FALSE(error.empty());

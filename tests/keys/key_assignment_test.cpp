@@ -28,7 +28,9 @@ class KeyMapCodec : public ::testing::Test {
     entry.value = value;
     entry.Write(&bytes[KeyCodeToIndex(key) * kEntrySize]);
   }
-  KeyEntry Entry(uint16_t key) const { return KeyEntry::Read(&bytes[KeyCodeToIndex(key) * kEntrySize]); }
+  KeyEntry Entry(uint16_t key) const {
+    return KeyEntry::Read(&bytes[KeyCodeToIndex(key) * kEntrySize]);
+  }
   std::array<uint8_t, 3> Slot(const KeyMap& map, size_t s) const {
     return {map[3 * s], map[3 * s + 1], map[3 * s + 2]};
   }
@@ -123,7 +125,8 @@ TEST_F(KeyMapCodec, DecodesSlotCodes) {
     std::copy(c.slot.begin(), c.slot.end(), map.begin() + 3 * kSlotOfA);
     DecodeKeyMap(map.data(), standard, layer);
     const KeyEntry entry = Entry(kKeyA);
-    EXPECT_EQ(entry.type, c.type) << int(c.slot[0]) << " " << int(c.slot[1]) << " " << int(c.slot[2]);
+    EXPECT_EQ(entry.type, c.type) << int(c.slot[0]) << " " << int(c.slot[1]) << " "
+                                  << int(c.slot[2]);
     EXPECT_EQ(entry.value, c.value) << int(c.slot[0]) << " " << int(c.slot[1]);
   }
 }
@@ -153,13 +156,26 @@ TEST_F(KeyMapCodec, RepresentableLayersRoundTrip) {
     ResetLayer(layer);
     for (uint16_t key : slot_keys) {
       switch (random() % 7) {
-        case 0: Assign(key, kEntryDisabled, 0); break;
-        case 1: Assign(key, kEntrySingleKey, keyboard_page_keys[random() % keyboard_page_keys.size()]); break;
-        case 2: Assign(key, kEntryMacro, 1 + random() % 100); break;
-        case 3: Assign(key, kEntryStopMacro, 0); break;
-        case 4: Assign(key, kEntryMedia, random() % kMediaCount); break;
-        case 5: Assign(key, kEntryEditFunction, random() % kEditFunctionCount); break;
-        default: break;
+        case 0:
+          Assign(key, kEntryDisabled, 0);
+          break;
+        case 1:
+          Assign(key, kEntrySingleKey, keyboard_page_keys[random() % keyboard_page_keys.size()]);
+          break;
+        case 2:
+          Assign(key, kEntryMacro, 1 + random() % 100);
+          break;
+        case 3:
+          Assign(key, kEntryStopMacro, 0);
+          break;
+        case 4:
+          Assign(key, kEntryMedia, random() % kMediaCount);
+          break;
+        case 5:
+          Assign(key, kEntryEditFunction, random() % kEditFunctionCount);
+          break;
+        default:
+          break;
       }
     }
     // Keys a slot names as its own default decode back as default; skip those assignments.

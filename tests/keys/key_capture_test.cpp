@@ -14,14 +14,17 @@ TEST(KeyCapture, EvdevPositionsGiveSetOneKeyCodes) {
     const char* what;
   };
   const Case cases[] = {
-      {30, 0x01E, "A"},           {54, 0x036, "right Shift"},   {71, 0x047, "keypad 7"},
-      {96, 0x11C, "keypad Enter"}, {97, 0x11D, "right Ctrl"},    {98, 0x135, "keypad /"},
-      {102, 0x147, "Home"},        {69, 0x145, "Num Lock"},      {119, 0x045, "Pause"},
-      {99, 0x137, "Print Screen"}, {125, 0x15B, "left Win"},     {126, 0x15C, "right Win"},
-      {127, 0x15D, "Menu"},        {115, 0x130, "Volume Up"},    {113, 0x120, "Mute"},
-      {86, 0x056, "102nd key"},    {87, 0x057, "F11"},           {183, 0x064, "F13"},
-      {84, 0, "no key"},           {85, 0, "Zenkaku (no key)"}, {0, 0, "reserved"},
-      {240, 0, "unknown"},
+      {30, 0x01E, "A"},          {54, 0x036, "right Shift"},
+      {71, 0x047, "keypad 7"},   {96, 0x11C, "keypad Enter"},
+      {97, 0x11D, "right Ctrl"}, {98, 0x135, "keypad /"},
+      {102, 0x147, "Home"},      {69, 0x145, "Num Lock"},
+      {119, 0x045, "Pause"},     {99, 0x137, "Print Screen"},
+      {125, 0x15B, "left Win"},  {126, 0x15C, "right Win"},
+      {127, 0x15D, "Menu"},      {115, 0x130, "Volume Up"},
+      {113, 0x120, "Mute"},      {86, 0x056, "102nd key"},
+      {87, 0x057, "F11"},        {183, 0x064, "F13"},
+      {84, 0, "no key"},         {85, 0, "Zenkaku (no key)"},
+      {0, 0, "reserved"},        {240, 0, "unknown"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SetOneCodeFromEvdev(c.evdev), c.code) << c.what;
@@ -68,7 +71,8 @@ TEST(KeyCapture, SingleKeyVerdicts) {
       {0x130, true, false, CaptureVerdict::kPassOn, "Volume Up release"},
       {0, false, false, CaptureVerdict::kPassOn, "no key"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SingleKeyVerdict(c.code, c.release, c.repeat), c.verdict) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(SingleKeyVerdict(c.code, c.release, c.repeat), c.verdict) << c.what;
 }
 
 }  // namespace

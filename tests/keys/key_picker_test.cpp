@@ -24,14 +24,18 @@ TEST(KeyPicker, GroupsHandChecked) {
     KeyGroup group;
   };
   const Case cases[] = {
-      {0x01E, KeyGroup::kLetters},    {0x02C, KeyGroup::kLetters},   {0x002, KeyGroup::kDigits},
-      {0x00B, KeyGroup::kDigits},     {0x03B, KeyGroup::kFunctionKeys}, {0x058, KeyGroup::kFunctionKeys},
-      {0x02A, KeyGroup::kModifiers},  {0x138, KeyGroup::kModifiers}, {0x15C, KeyGroup::kModifiers},
-      {0x147, KeyGroup::kNavigation}, {0x150, KeyGroup::kNavigation}, {0x153, KeyGroup::kNavigation},
-      {0x047, KeyGroup::kKeypad},     {0x11C, KeyGroup::kKeypad},    {0x145, KeyGroup::kKeypad},
-      {0x037, KeyGroup::kKeypad},     {0x120, KeyGroup::kMedia},     {0x16D, KeyGroup::kMedia},
-      {0x15E, KeyGroup::kMedia},      {0x001, KeyGroup::kOther},     {0x137, KeyGroup::kOther},
-      {0x00C, KeyGroup::kOther},      {0x15D, KeyGroup::kOther},     {0x173, KeyGroup::kOther},
+      {0x01E, KeyGroup::kLetters},      {0x02C, KeyGroup::kLetters},
+      {0x002, KeyGroup::kDigits},       {0x00B, KeyGroup::kDigits},
+      {0x03B, KeyGroup::kFunctionKeys}, {0x058, KeyGroup::kFunctionKeys},
+      {0x02A, KeyGroup::kModifiers},    {0x138, KeyGroup::kModifiers},
+      {0x15C, KeyGroup::kModifiers},    {0x147, KeyGroup::kNavigation},
+      {0x150, KeyGroup::kNavigation},   {0x153, KeyGroup::kNavigation},
+      {0x047, KeyGroup::kKeypad},       {0x11C, KeyGroup::kKeypad},
+      {0x145, KeyGroup::kKeypad},       {0x037, KeyGroup::kKeypad},
+      {0x120, KeyGroup::kMedia},        {0x16D, KeyGroup::kMedia},
+      {0x15E, KeyGroup::kMedia},        {0x001, KeyGroup::kOther},
+      {0x137, KeyGroup::kOther},        {0x00C, KeyGroup::kOther},
+      {0x15D, KeyGroup::kOther},        {0x173, KeyGroup::kOther},
   };
   for (const Case& c : cases) EXPECT_EQ(GroupOfKey(c.code), c.group) << std::hex << c.code;
 }
@@ -81,7 +85,8 @@ TEST(KeyPicker, EveryOfferedKeyCanBeAssignedAndPlayedInAMacro) {
   }
   for (uint16_t code : PickableKeys(PickerUse::kMacro)) {
     const auto words = macros::EncodeAction({0, code, macros::kPress});
-    EXPECT_EQ(KeyUsage(macros::DecodeAction(words[0], words[1]).key_code), KeyUsage(code)) << std::hex << code;
+    EXPECT_EQ(KeyUsage(macros::DecodeAction(words[0], words[1]).key_code), KeyUsage(code))
+        << std::hex << code;
   }
 }
 

@@ -63,8 +63,8 @@ struct XServer {
   bool Start() {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    pid = SpawnFromPath({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                         "-nolisten", "tcp"});
+    pid = SpawnFromPath({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         "1024x768x24", "-nolisten", "tcp"});
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -131,12 +131,14 @@ class XvfbRecording : public ::testing::Test {
     working.macros() = {record};
     dialog = std::make_unique<Tessaron_DlgComposite>(
         nullptr, dir / "Composite.ini",
-        CompositeContext{working, [] { return 0; }, texts, prompter, settings, SystemClock::Instance()},
+        CompositeContext{working, [] { return 0; }, texts, prompter, settings,
+                         SystemClock::Instance()},
         CompositeHooks{});
     dialog->SetTarget(0x1E, 1058);
     dialog->show();
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }, 10'000));
     dialog->SendCommand(composite_id::kTabMacro);
     dialog->SendCommand(composite_id::kRecord);
     ASSERT_TRUE(dialog->Editor().recording());
@@ -156,7 +158,8 @@ class XvfbRecording : public ::testing::Test {
     (void)QTest::qWaitFor([&] { return dialog->Editor().rows().size() >= count; }, 10'000);
     QTest::qWait(100);  // anything that should not be there would arrive now
     std::vector<Row> rows;
-    for (const macros::MacroAction& a : dialog->Editor().rows()) rows.emplace_back(a.key_code, a.state, a.delay_ms);
+    for (const macros::MacroAction& a : dialog->Editor().rows())
+      rows.emplace_back(a.key_code, a.state, a.delay_ms);
     return rows;
   }
 
@@ -201,8 +204,8 @@ TEST_F(XvfbRecording, AKeyHeldForASecondAndAHalfRecordsTwoActions) {
 // Keys typed while the program cannot look: their pauses are the typed ones, not the moment
 // the program got round to them (which is one burst).
 TEST_F(XvfbRecording, PausesAreTheTypedOnesWhileTheProgramIsBusy) {
-  const pid_t typist = SpawnFromPath({"xdotool", "keydown", "a", "sleep", "0.3", "keyup", "a", "sleep", "0.2",
-                                      "keydown", "b", "keyup", "b"});
+  const pid_t typist = SpawnFromPath({"xdotool", "keydown", "a", "sleep", "0.3", "keyup", "a",
+                                      "sleep", "0.2", "keydown", "b", "keyup", "b"});
   ASSERT_GT(typist, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // busy: no event is looked at
   ASSERT_EQ(Wait(typist), 0);

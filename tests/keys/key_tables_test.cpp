@@ -9,9 +9,9 @@
 #include <string>
 
 #include "keys/default_key_map.h"
-#include "keys/key_capture.h"
 #include "keys/english_texts.h"
 #include "keys/key_assignment.h"
+#include "keys/key_capture.h"
 
 namespace tessaron::keys {
 namespace {
@@ -27,6 +27,7 @@ struct KernelKey {
   UsagePair usage;
   const char* english;
 };
+// clang-format off
 #define K(name, set1, page, usage, english) {name, #name, set1, {page, usage}, english}
 const KernelKey kKernelKeys[] = {
     K(KEY_ESC, 0x01, 7, 0x29, "Esc"),           K(KEY_1, 0x02, 7, 0x1E, "1"),
@@ -100,6 +101,7 @@ const KernelKey kKernelKeys[] = {
     K(KEY_POWER, 0x15E, 1, 0x81, "Power"),      K(KEY_SLEEP, 0x15F, 1, 0x82, "Sleep"),
     K(KEY_WAKEUP, 0x163, 1, 0x83, "Wake"),
 };
+// clang-format on
 #undef K
 
 TEST(KeyTable, EveryKernelKeyBecomesItsScanCodeUsageAndName) {
@@ -128,7 +130,8 @@ TEST(KeyTable, EveryKeyWithAUsageHasAKernelKey) {
     const uint16_t code = KeyIndexToCode(static_cast<uint16_t>(i));
     const UsagePair usage = KeyUsage(code);
     // Mouse buttons sit on the keyboard page with usages above the keyboard's last key.
-    if (usage.page == kPageNone || usage.usage == 0 || (usage.page == kPageKeyboard && usage.usage > 0xE7)) {
+    if (usage.page == kPageNone || usage.usage == 0 ||
+        (usage.page == kPageKeyboard && usage.usage > 0xE7)) {
       continue;
     }
     // Break and Pause share a usage; the second Right Shift row is the first's.
@@ -140,7 +143,8 @@ TEST(KeyTable, EveryKeyWithAUsageHasAKernelKey) {
 // The media list and the consumer table must agree with each other and with the keys.
 TEST(KeyTable, MediaListMatchesTheConsumerUsagesOfItsKeys) {
   for (const MediaFunction& media : MediaList()) {
-    EXPECT_EQ(KeyUsage(media.key_code), (UsagePair{kPageConsumer, media.consumer_usage})) << media.english;
+    EXPECT_EQ(KeyUsage(media.key_code), (UsagePair{kPageConsumer, media.consumer_usage}))
+        << media.english;
     EXPECT_STREQ(KeyTable()[KeyCodeToIndex(media.key_code)].english, media.english);
     EXPECT_EQ(IsMediaKey(media.key_code), 1) << media.english;
   }
@@ -177,18 +181,18 @@ TEST(KeyTable, Usages) {
     UsagePair usage;
   };
   const Case to_usage[] = {
-      {0x01E, {7, 0x04}},    {0x174, {12, 0}},  // Zoom-: consumer entry without a usage
-      {0x130, {12, 0xE9}},   {0x15E, {1, 0x81}},
-      {0x054, {0, 0}},       {0x055, {0, 0}},   // Sys Req has no function; 0x55 is empty
-      {0x146, {7, 0x48}},    {0x171, {7, 0xF1}},
+      {0x01E, {7, 0x04}},  {0x174, {12, 0}},  // Zoom-: consumer entry without a usage
+      {0x130, {12, 0xE9}}, {0x15E, {1, 0x81}},
+      {0x054, {0, 0}},     {0x055, {0, 0}},  // Sys Req has no function; 0x55 is empty
+      {0x146, {7, 0x48}},  {0x171, {7, 0xF1}},
   };
   for (const Case& c : to_usage) EXPECT_EQ(KeyUsage(c.key), c.usage) << std::hex << c.key;
 
   const Case from_usage[] = {
-      {0x130, {12, 0x00E9}}, {0, {12, 0x0999}}, {0, {1, 0x0084}}, {0x15F, {1, 0x82}},
-      {0x045, {7, 0x48}},  // Pause wins over Break
-      {0x036, {7, 0xE5}},  // the lower Right Shift row wins
-      {0, {7, 0}},         {0, {7, 0x104}}, {0, {9, 1}},
+      {0x130, {12, 0x00E9}}, {0, {12, 0x0999}},  {0, {1, 0x0084}},
+      {0x15F, {1, 0x82}},    {0x045, {7, 0x48}},  // Pause wins over Break
+      {0x036, {7, 0xE5}},                         // the lower Right Shift row wins
+      {0, {7, 0}},           {0, {7, 0x104}},    {0, {9, 1}},
   };
   for (const Case& c : from_usage) {
     EXPECT_EQ(KeyFromUsage(c.usage), c.key) << c.usage.page << ":" << std::hex << c.usage.usage;
@@ -244,6 +248,7 @@ TEST(KeyTable, NamesUseTheLanguageAndAFormatThatCannotMisbehave) {
 // The built-in default key map, slot by slot, by the English text of the key each slot stands
 // for ("" where the slot has no key).
 TEST(DefaultKeyMap, SlotsNameTheExpectedKeys) {
+  // clang-format off
   const char* const layout[kKeyMapSlots] = {
       "", "", "", "", "", "", "", "",
       "Esc", "`", "Tab", "Caps Lock", "Shift", "Ctrl", "", "",
@@ -262,10 +267,12 @@ TEST(DefaultKeyMap, SlotsNameTheExpectedKeys) {
       "Prev Track", "Num Lock", "Num 7", "Num 4", "Num 1", "Num 0", "Num -", "",
       "Play/Pause", "Num /", "Num 8", "Num 5", "Num 2", "Num .",
   };
+  // clang-format on
   const KeyMap& map = BuiltInDefaultKeyMap();
   for (size_t s = 0; s < kKeyMapSlots; ++s) {
     const uint16_t key = SlotKey(map.data() + 3 * s);
-    EXPECT_STREQ(key == 0 ? "" : KeyTable()[KeyCodeToIndex(key)].english, layout[s]) << "slot " << s;
+    EXPECT_STREQ(key == 0 ? "" : KeyTable()[KeyCodeToIndex(key)].english, layout[s])
+        << "slot " << s;
   }
   EXPECT_EQ(map[378], 0x02);
   EXPECT_EQ(map[379], 0x63);

@@ -37,7 +37,8 @@ QApplication& App() {
 }
 
 // Evdev positions of the keys the tests press.
-constexpr uint16_t kEvA = 30, kEvB = 48, kEvC = 46, kEvPrint = 99, kEvLeftWin = 125, kEvVolumeUp = 115;
+constexpr uint16_t kEvA = 30, kEvB = 48, kEvC = 46, kEvPrint = 99, kEvLeftWin = 125,
+                   kEvVolumeUp = 115;
 constexpr int kA = 0x1E;
 constexpr int kButtonA = 1058, kButtonPrint = 1091, kButtonG1 = 1000;
 
@@ -60,11 +61,14 @@ class KeyWidgets : public ::testing::Test {
     QImage back(420, 260, QImage::Format_RGB32);
     back.fill(qRgb(30, 34, 40));
     back.save(QString::fromStdString((dir / "back.png").string()));
-    std::ofstream(dir / "Main.ini") << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
-                                       "KEY_01E=10,10,30,30\nKEY_0B7=50,10,30,30\nKEY_015=170,60,30,30\nKEY_00C=210,60,30,30\nFUNC_G1=90,10,30,30\n"
-                                       "FUNC_SWITCH=130,10,200,30\nFUNC_D1=10,60,30,30\nKEY_03B=50,60,30,30\n";
-    std::ofstream(dir / "Composite.ini") << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
-                                            "FUNC_KEY_INPUT=20,60,200,28\nFUNC_MACRO_LIST2=20,100,300,140\n";
+    std::ofstream(dir / "Main.ini")
+        << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
+           "KEY_01E=10,10,30,30\nKEY_0B7=50,10,30,30\nKEY_015=170,60,30,30\nKEY_00C=210,60,30,"
+           "30\nFUNC_G1=90,10,30,30\n"
+           "FUNC_SWITCH=130,10,200,30\nFUNC_D1=10,60,30,30\nKEY_03B=50,60,30,30\n";
+    std::ofstream(dir / "Composite.ini")
+        << "[SCREEN]\nMain=back.png\n[BUTTONINFO]\n"
+           "FUNC_KEY_INPUT=20,60,200,28\nFUNC_MACRO_LIST2=20,100,300,140\n";
     texts.Set("IDS_KEY_PROMPT_SET", " -> ");
     texts.Set("IDS_KEY_PROMPT_MEDIA", "Media (");
     texts.Set("IDS_KEY_PROMPT_SINGLE", "Key (");
@@ -85,8 +89,8 @@ class KeyWidgets : public ::testing::Test {
     hooks.lighting_click = [this](int id) { lighting_clicks.push_back(id); };
     hooks.help = [this] { ++help_calls; };
     view = std::make_unique<KeyboardView>(
-        KeyboardViewContext{*window, working, [this] { return profiles::CurrentLayer(commands); }, link_state, texts, prompter, settings, clock,
-                            dir / "Composite.ini"},
+        KeyboardViewContext{*window, working, [this] { return profiles::CurrentLayer(commands); },
+                            link_state, texts, prompter, settings, clock, dir / "Composite.ini"},
         hooks);
     view->Build();
     view->SetDialogRunner([this](Tessaron_DlgComposite& dialog) {
@@ -110,20 +114,24 @@ class KeyWidgets : public ::testing::Test {
   }
 
   void Key(QWidget& target, uint16_t evdev, bool release, bool repeat = false) {
-    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
-                    evdev + 8u, 0, 0, QString(), repeat);
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown,
+                    Qt::NoModifier, evdev + 8u, 0, 0, QString(), repeat);
     QApplication::sendEvent(&target, &event);
   }
   // A key event as a Linux platform plugin delivers it, with the time the key moved.
   void StampedKey(QWidget& target, uint16_t evdev, bool release, bool repeat, quint64 stamp) {
-    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
-                    evdev + 8u, 0, 0, QString(), repeat);
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown,
+                    Qt::NoModifier, evdev + 8u, 0, 0, QString(), repeat);
     event.setTimestamp(stamp);
     QApplication::sendEvent(&target, &event);
   }
   int Layer() const { return model.memories().device_block[10]; }
-  KeyEntry Entry(int entry_number) const { return profiles::GetEntry(working, Layer(), entry_number); }
-  void SetBankB() { link_state.bank_report[1] = link::LinkState::kBankStart | link::LinkState::kBankBit; }
+  KeyEntry Entry(int entry_number) const {
+    return profiles::GetEntry(working, Layer(), entry_number);
+  }
+  void SetBankB() {
+    link_state.bank_report[1] = link::LinkState::kBankStart | link::LinkState::kBankBit;
+  }
   static macros::MacroRecord Macro(uint16_t id, std::u16string_view name) {
     macros::MacroRecord record;
     std::memset(&record, 0, sizeof record);
@@ -167,8 +175,11 @@ TEST_F(KeyWidgets, SingleKeyCaptureAndApply) {
   };
   const Case cases[] = {
       {"type 0, nothing captured", {}, [](KeyWidgets&, Tessaron_DlgComposite&) {}, 0, 0},
-      {"the key itself", {},
-       [](KeyWidgets& t, Tessaron_DlgComposite& d) { t.Key(d, kEvA, false); }, 0, 0x01E},
+      {"the key itself",
+       {},
+       [](KeyWidgets& t, Tessaron_DlgComposite& d) { t.Key(d, kEvA, false); },
+       0,
+       0x01E},
       {"another key, held down",
        {},
        [](KeyWidgets& t, Tessaron_DlgComposite& d) {
@@ -176,11 +187,18 @@ TEST_F(KeyWidgets, SingleKeyCaptureAndApply) {
          t.Key(d, kEvC, false, true);  // an auto-repeat and a release change nothing
          t.Key(d, kEvC, true);
        },
-       2, 0x030},
-      {"Print Screen from its release", {},
-       [](KeyWidgets& t, Tessaron_DlgComposite& d) { t.Key(d, kEvPrint, true); }, 2, 0x137},
-      {"Clear on a macro key", {.type = 4, .code = 1, .value = 1},
-       [](KeyWidgets&, Tessaron_DlgComposite& d) { d.SendCommand(composite_id::kClear); }, 0, 0},
+       2,
+       0x030},
+      {"Print Screen from its release",
+       {},
+       [](KeyWidgets& t, Tessaron_DlgComposite& d) { t.Key(d, kEvPrint, true); },
+       2,
+       0x137},
+      {"Clear on a macro key",
+       {.type = 4, .code = 1, .value = 1},
+       [](KeyWidgets&, Tessaron_DlgComposite& d) { d.SendCommand(composite_id::kClear); },
+       0,
+       0},
   };
   working.macros() = {Macro(1, u"m")};
   for (const Case& c : cases) {
@@ -271,7 +289,8 @@ TEST_F(KeyWidgets, MacroButtonOpensOnlyTheMacroPageForG9) {
     EXPECT_TRUE(d.MacroOnly());
     EXPECT_EQ(d.Type(), kEntryMacro);
     EXPECT_FALSE(d.Capturing());
-    for (int id : {composite_id::kTabKey, composite_id::kTabMedia, composite_id::kTabFunction, composite_id::kClear}) {
+    for (int id : {composite_id::kTabKey, composite_id::kTabMedia, composite_id::kTabFunction,
+                   composite_id::kClear}) {
       EXPECT_FALSE(d.Control(id)->isEnabled()) << id;
     }
     // No captionless tabs: only the macro tab shows.
@@ -286,7 +305,9 @@ TEST_F(KeyWidgets, MacroButtonOpensOnlyTheMacroPageForG9) {
   EXPECT_EQ(opened_entries, std::vector<int>{264});
   bool tabs_back = false;
   auto macro_script = script;
-  script = [&](Tessaron_DlgComposite& d) { tabs_back = d.Control(composite_id::kTabKey)->isVisibleTo(&d); };
+  script = [&](Tessaron_DlgComposite& d) {
+    tabs_back = d.Control(composite_id::kTabKey)->isVisibleTo(&d);
+  };
   view->ClickKeyButton(kButtonA);
   EXPECT_TRUE(tabs_back);
   script = macro_script;
@@ -440,7 +461,7 @@ TEST_F(KeyWidgets, PickedKeysAreAssignedAndInsertedIntoMacros) {
   };
   const Case cases[] = {
       {0x15B, {.type = kEntrySingleKey, .value = 0x15B}},  // Win, which the desktop keeps
-      {0x130, {.type = kEntryMedia, .value = 6}},         // Volume Up: a media entry
+      {0x130, {.type = kEntryMedia, .value = 6}},          // Volume Up: a media entry
   };
   for (const Case& c : cases) {
     picked_key = c.picked;
@@ -658,7 +679,9 @@ TEST_F(KeyWidgets, TooltipsSayWhatKeysDoAndResetClearsThem) {
   view->ResetAllKeys();
   EXPECT_EQ(applies, 1);
   for (const KeyButton& key : KeyButtons()) {
-    EXPECT_EQ(window->Button(key.control_id)->TooltipText().toStdString(), KeyName(key.key_code, texts)) << key.name;
+    EXPECT_EQ(window->Button(key.control_id)->TooltipText().toStdString(),
+              KeyName(key.key_code, texts))
+        << key.name;
     EXPECT_FALSE(window->Button(key.control_id)->IsSelected()) << key.name;
   }
   EXPECT_EQ(window->Button(kButtonG1)->TooltipText(), "Y1");

@@ -409,7 +409,8 @@ TEST_F(LightingPanelTest, UnpluggedPanelSaysWhyAndKeepsTheSwatches) {
   Control<CColourPickerButton>(kIdBaseColourButton)->Choose(0x112233);
   model.SetPlugged(false);
   panel->OnKeyboardPresence(false);
-  for (int id : {kIdEffectCombo, kIdPaintColourButton, kIdBaseColourButton, kIdReportRate[0], kIdSwitchPicture}) {
+  for (int id : {kIdEffectCombo, kIdPaintColourButton, kIdBaseColourButton, kIdReportRate[0],
+                 kIdSwitchPicture}) {
     EXPECT_FALSE(Control(id)->isEnabled()) << id;
   }
   EXPECT_EQ(window->Button(kIdReportRate[0])->TooltipText(), "Unplugged.");

@@ -14,9 +14,7 @@ using namespace preview;
 
 constexpr Colour kWhite = 0xFFFFFF;
 
-int Key(const char* name) {
-  return PreviewKeyIndex(name);
-}
+int Key(const char* name) { return PreviewKeyIndex(name); }
 
 std::string NameOf(int colour_index) {
   if (colour_index == keys::kFnColourIndex) return "Fn";

@@ -174,7 +174,8 @@ TEST_F(UserModeTest, RenamingWritesEveryKeystrokeAsOneValue) {
 TEST_F(UserModeTest, TheFactorySetCanLiveInTheProgramsFolder) {
   TempFolder program;
   const std::string factory_prefix = (program.path() / "UserDengColor_").string();
-  Lighting separate(commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix(), factory_prefix);
+  Lighting separate(
+      commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix(), factory_prefix);
   const std::string factory = "[MODENAME]\n3=Ocean\n";
   WriteText(UserModeFile::PathFor(factory_prefix, 3), factory);
   separate.RestoreUserModes(0);
@@ -219,7 +220,8 @@ TEST_F(UserModeTest, FollowFlagsAreRecomputedFromEachProfilesBaseColour) {
 TEST_F(UserModeTest, AMissingFileStartsAsTheKeyboardsColoursAndPaintsNothingOver) {
   // Colours given elsewhere: every key a colour of its own, A in profile 2's base colour.
   SetMemories([](vkbd::Memories& m) {
-    for (size_t i = 0; i < m.key_colours.size(); ++i) m.key_colours[i] = static_cast<uint8_t>(i * 5 + 1);
+    for (size_t i = 0; i < m.key_colours.size(); ++i)
+      m.key_colours[i] = static_cast<uint8_t>(i * 5 + 1);
     m.settings[84 + 9] = 9, m.settings[84 + 10] = 8, m.settings[84 + 11] = 7;
     m.key_colours[2 * 512 + 64 * 3] = 9, m.key_colours[2 * 512 + 64 * 3 + 1] = 8;
     m.key_colours[2 * 512 + 64 * 3 + 2] = 7;

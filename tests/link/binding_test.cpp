@@ -13,8 +13,7 @@ struct Outcome {
 };
 
 Outcome RunProbe(const std::string& library, const std::string& environment = "") {
-  const std::string command =
-      environment + " '" + PROBE_PATH + "' '" + library + "' 2>&1";
+  const std::string command = environment + " '" + PROBE_PATH + "' '" + library + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, "popen failed"};
   std::string output;
@@ -49,8 +48,8 @@ TEST(BindingTest, FailuresEndTheProcessQuietlyWithCodeZero) {
 
 TEST(BindingTest, OurLibraryBindsWithoutAKeyboard) {
   const auto socket = std::filesystem::temp_directory_path() / "tessaron-no-daemon.sock";
-  const Outcome outcome = RunProbe(HIDSERV_PATH, "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" +
-                                                     socket.string() + "'");
+  const Outcome outcome = RunProbe(
+      HIDSERV_PATH, "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" + socket.string() + "'");
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.output, "bound count=0 units=1,2\n");
 }

@@ -45,8 +45,8 @@ class DevicePresenceTest : public ::testing::Test {
 
   size_t Sent(uint8_t command) const {
     const auto sent = transport.sent();
-    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(),
-                                             [&](const Report& r) { return r[3] == command; }));
+    return static_cast<size_t>(
+        std::count_if(sent.begin(), sent.end(), [&](const Report& r) { return r[3] == command; }));
   }
 };
 
@@ -61,10 +61,15 @@ TEST_F(DevicePresenceTest, CountSequences) {
       {"start with the keyboard", false, {1}, {"reload", "icon 141", "open"}},
       {"start with the keyboard and /Start", true, {1}, {"reload", "icon 141"}},
       {"start without, then attach", true, {0, 1}, {"reload", "icon 141"}},
-      {"unplug while shown, then replug", false, {1, 0, 1},
+      {"unplug while shown, then replug",
+       false,
+       {1, 0, 1},
        {"reload", "icon 141", "open", "close dialogs", "hide", "icon 128", "reload", "icon 141"}},
       {"same count twice", false, {1, 1}, {"reload", "icon 141", "open"}},
-      {"a second keyboard is an arrival", true, {1, 2}, {"reload", "icon 141", "reload", "icon 141"}},
+      {"a second keyboard is an arrival",
+       true,
+       {1, 2},
+       {"reload", "icon 141", "reload", "icon 141"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,8 +86,8 @@ TEST_F(LinkEventsTest, TwoBankTogglesReturnToBankA) {
   EXPECT_FALSE(state.BankB());
   const std::vector<std::vector<uint8_t>> reports = {{0x05, 0x03}, {0x05, 0x02}};
   EXPECT_EQ(transport.bank_reports, reports);
-  EXPECT_EQ(window.events(), (Events{"bank", "captions B1 B2 B3 B4 B5", "bank",
-                                     "captions A1 A2 A3 A4 A5"}));
+  EXPECT_EQ(window.events(),
+            (Events{"bank", "captions B1 B2 B3 B4 B5", "bank", "captions A1 A2 A3 A4 A5"}));
 }
 
 TEST_F(LinkEventsTest, ReplyIsCutToTheWaitingCapacity) {

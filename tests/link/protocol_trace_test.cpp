@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../profiles/profile_fixture.h"
 #include "base/result.h"
 #include "keys/default_key_map.h"
 #include "keys/english_texts.h"
@@ -19,7 +20,6 @@
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
-#include "../profiles/profile_fixture.h"
 
 namespace tessaron::link {
 namespace {
@@ -29,9 +29,12 @@ using Kind = TraceEvent::Kind;
 
 TEST(ProtocolTrace, LinesReadBackAsWrittenAndBadLinesSayWhere) {
   const std::vector<TraceEvent> events = {
-      {Kind::kCount, 0, {}, 1},          {Kind::kOut, 12, {0x04, 0xC3, 0x3C, 0x03}, 0},
-      {Kind::kIn, 14, {0x04, 0x00}, 0},  {Kind::kConsumer, 900, {}, 0x0402},
-      {Kind::kBank, 950, {0x05, 0x03}, 0}, {Kind::kDrained, 990, {}, 2},
+      {Kind::kCount, 0, {}, 1},
+      {Kind::kOut, 12, {0x04, 0xC3, 0x3C, 0x03}, 0},
+      {Kind::kIn, 14, {0x04, 0x00}, 0},
+      {Kind::kConsumer, 900, {}, 0x0402},
+      {Kind::kBank, 950, {0x05, 0x03}, 0},
+      {Kind::kDrained, 990, {}, 2},
   };
   std::ostringstream out;
   out << kTraceHeader << "\n";
@@ -73,16 +76,19 @@ void StartRead(Link& link, const std::filesystem::path& folder) {
   CommandSet commands(link);
   keys::KeyMap default_map = keys::BuiltInDefaultKeyMap();
   uint8_t map[keys::kKeyMapWireSize];
-  if (commands.ReadDefaultKeyBlock(map) == kOk) std::copy(std::begin(map), std::end(map), default_map.begin());
+  if (commands.ReadDefaultKeyBlock(map) == kOk)
+    std::copy(std::begin(map), std::end(map), default_map.begin());
   uint8_t block[kDeviceBlockSize] = {};
   ASSERT_EQ(commands.ReadDeviceBlock(block), kOk);
   testing::ScriptedPrompter prompter;
   keys::EnglishTextSource texts;
   const profiles::KeyboardContext context{commands, default_map,
-                                          block[kDeviceBlockMacroCapacity] * kMacroCapacityUnit, prompter, texts};
+                                          block[kDeviceBlockMacroCapacity] * kMacroCapacityUnit,
+                                          prompter, texts};
   profiles::ProfileData working;
   EXPECT_TRUE(profiles::LoadKeyboardConfiguration(context, working, folder).from_keyboard);
-  lighting::Lighting lighting(commands, [] { return 0; }, folder / "wskb.ini", (folder / "User_").string());
+  lighting::Lighting lighting(
+      commands, [] { return 0; }, folder / "wskb.ini", (folder / "User_").string());
   EXPECT_EQ(lighting.ReadFull(), 0);
 }
 
@@ -94,18 +100,21 @@ void Restore(Link& link, const std::filesystem::path& folder) {
   testing::ScriptedPrompter prompter;
   keys::EnglishTextSource texts;
   const profiles::KeyboardContext context{commands, default_map,
-                                          block[kDeviceBlockMacroCapacity] * kMacroCapacityUnit, prompter, texts};
+                                          block[kDeviceBlockMacroCapacity] * kMacroCapacityUnit,
+                                          prompter, texts};
   profiles::ProfileData sample;
   profiles::testing::FillSample(sample);
   ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), 1);
   profiles::ProfileData working, download;
-  EXPECT_EQ(profiles::RestoreProfileFile(context, working, download, folder / "sample.fwc", folder).result,
+  EXPECT_EQ(profiles::RestoreProfileFile(context, working, download, folder / "sample.fwc", folder)
+                .result,
             profiles::RestoreResult::kDone);
 }
 
 void LightingChange(Link& link, const std::filesystem::path& folder) {
   CommandSet commands(link);
-  lighting::Lighting lighting(commands, [] { return 1; }, folder / "wskb.ini", (folder / "User_").string());
+  lighting::Lighting lighting(
+      commands, [] { return 1; }, folder / "wskb.ini", (folder / "User_").string());
   ASSERT_EQ(lighting.ReadQuick(), 0);
   lighting.SetBrightness(10);
   lighting.SetSpeed(3);
@@ -116,8 +125,9 @@ struct Scenario {
   const char* file;
   void (*run)(Link&, const std::filesystem::path&);
 };
-const Scenario kScenarios[] = {
-    {"start-read.trace", &StartRead}, {"restore.trace", &Restore}, {"lighting-change.trace", &LightingChange}};
+const Scenario kScenarios[] = {{"start-read.trace", &StartRead},
+                               {"restore.trace", &Restore},
+                               {"lighting-change.trace", &LightingChange}};
 
 const std::filesystem::path kTraces = TRACES_DIR;
 
@@ -125,7 +135,8 @@ TEST(ProtocolTrace, RecordedFromTheVirtualKeyboardAndPlayedBack) {
   const bool write = std::getenv("TESSARON_WRITE_TRACES") != nullptr;
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.file);
-    // Recorded now, against the virtual keyboard's model with a clock that moves only when waited on.
+    // Recorded now, against the virtual keyboard's model with a clock that moves only when waited
+    // on.
     std::string recorded;
     {
       TempFolder folder;
@@ -211,7 +222,8 @@ TEST(ProtocolTrace, APlaybackTellsTheFirstRequestThatDiffers) {
   // The trace reads the lighting records next; the default key block is not what it reads.
   uint8_t map[keys::kKeyMapWireSize] = {};
   EXPECT_EQ(commands.ReadDefaultKeyBlock(map), kSendRefused);
-  EXPECT_EQ(replay.mismatch().rfind("request 2 differs from the trace's:\n  trace 04", 0), 0u) << replay.mismatch();
+  EXPECT_EQ(replay.mismatch().rfind("request 2 differs from the trace's:\n  trace 04", 0), 0u)
+      << replay.mismatch();
 }
 
 }  // namespace

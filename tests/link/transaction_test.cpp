@@ -40,27 +40,57 @@ struct ScriptCase {
 TEST_F(TransactionTest, AttemptsRetriesAndResults) {
   const std::vector<ScriptCase> cases = {
       {"answer at once", {ScriptedTransport::Echo(0)}, kOk, 1, Millis{0}, kOk},
-      {"busy then answer", {ScriptedTransport::Echo(0xFF), ScriptedTransport::Echo(0)}, kOk, 2,
-       Millis{10}, kOk},
+      {"busy then answer",
+       {ScriptedTransport::Echo(0xFF), ScriptedTransport::Echo(0)},
+       kOk,
+       2,
+       Millis{10},
+       kOk},
       {"refused three times",
-       {ScriptedTransport::Echo(0xFE), ScriptedTransport::Echo(0xFE), ScriptedTransport::Echo(0xFE)},
-       kOk, 3, Millis{20}, kRefused},
+       {ScriptedTransport::Echo(0xFE), ScriptedTransport::Echo(0xFE),
+        ScriptedTransport::Echo(0xFE)},
+       kOk,
+       3,
+       Millis{20},
+       kRefused},
       {"busy three times",
-       {ScriptedTransport::Echo(0xFF), ScriptedTransport::Echo(0xFF), ScriptedTransport::Echo(0xFF)},
-       kOk, 3, Millis{20}, kBusy},
+       {ScriptedTransport::Echo(0xFF), ScriptedTransport::Echo(0xFF),
+        ScriptedTransport::Echo(0xFF)},
+       kOk,
+       3,
+       Millis{20},
+       kBusy},
       {"silent three times",
        {ScriptedTransport::Silent(), ScriptedTransport::Silent(), ScriptedTransport::Silent()},
-       kNoReply, 3, Millis{3 * 300 + 2 * 10}, kNoReply},
+       kNoReply,
+       3,
+       Millis{3 * 300 + 2 * 10},
+       kNoReply},
       {"wrong echo is never accepted",
        {ScriptedTransport::WrongEcho(), ScriptedTransport::WrongEcho(),
         ScriptedTransport::WrongEcho()},
-       kNoReply, 3, Millis{20}, kNoReply},
-      {"silent then answer", {ScriptedTransport::Silent(), ScriptedTransport::Echo(0)}, kOk, 2,
-       Millis{310}, kOk},
-      {"send refused", {ScriptedTransport::RefuseSend(0)}, kSendRefused, 0, Millis{0},
+       kNoReply,
+       3,
+       Millis{20},
+       kNoReply},
+      {"silent then answer",
+       {ScriptedTransport::Silent(), ScriptedTransport::Echo(0)},
+       kOk,
+       2,
+       Millis{310},
+       kOk},
+      {"send refused",
+       {ScriptedTransport::RefuseSend(0)},
+       kSendRefused,
+       0,
+       Millis{0},
        kSendRefused},
-      {"send refused after a silence", {ScriptedTransport::Silent(), ScriptedTransport::RefuseSend(-5)},
-       kSendRefused, 1, Millis{310}, kSendRefused},
+      {"send refused after a silence",
+       {ScriptedTransport::Silent(), ScriptedTransport::RefuseSend(-5)},
+       kSendRefused,
+       1,
+       Millis{310},
+       kSendRefused},
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,8 +144,10 @@ TEST_F(TransactionTest, RequestIsPaddedOrCutTo64) {
   longer[3] = 0x01;
   Report reply{};
   size_t received = 0;
-  EXPECT_EQ(link.Transact(shorter.data(), shorter.size(), reply.data(), reply.size(), &received), kOk);
-  EXPECT_EQ(link.Transact(longer.data(), longer.size(), reply.data(), reply.size(), &received), kOk);
+  EXPECT_EQ(link.Transact(shorter.data(), shorter.size(), reply.data(), reply.size(), &received),
+            kOk);
+  EXPECT_EQ(link.Transact(longer.data(), longer.size(), reply.data(), reply.size(), &received),
+            kOk);
   ASSERT_EQ(transport.sent().size(), 2u);
   EXPECT_EQ(transport.sent()[0][3], 0x01);
   EXPECT_EQ(transport.sent()[0][4], 0);
@@ -169,7 +201,8 @@ TEST(LateReplies, AreDrainedBeforeTheRequestIsRepeatedAndCounted) {
   Link link(transport, clock);
   Report request = BuildRequest(0x03, 44, 0), reply{};
   size_t received = 0;
-  ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received), kOk);
+  ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
+            kOk);
   EXPECT_EQ(reply[field::kPayload], 0xA1) << "the repeat's own reply, not the late first one";
   EXPECT_EQ(transport.drains, 2);
   EXPECT_EQ(link.lateReplies(), 1u);

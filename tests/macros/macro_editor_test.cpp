@@ -23,7 +23,8 @@ class MacroEditorTest : public ::testing::Test {
     editor.SetModifiedHandler([this] { ++modified_calls; });
   }
 
-  static MacroRecord Record(uint16_t id, std::u16string_view name, std::vector<MacroAction> actions = {}) {
+  static MacroRecord Record(uint16_t id, std::u16string_view name,
+                            std::vector<MacroAction> actions = {}) {
     MacroRecord record;
     std::memset(&record, 0, sizeof record);
     SetName(record, name);
@@ -73,7 +74,9 @@ TEST_F(MacroEditorTest, RecordingWithoutTheOptionUsesFiftyMilliseconds) {
   Key(kA, true, 900);
   Key(kB, false, 901);
   Key(kB, true, 1500);
-  EXPECT_EQ(Rows(), (std::vector<Row>{{kA, kPress, 50}, {kA, kRelease, 50}, {kB, kPress, 50}, {kB, kRelease, 0}}));
+  EXPECT_EQ(Rows(),
+            (std::vector<Row>{
+                {kA, kPress, 50}, {kA, kRelease, 50}, {kB, kPress, 50}, {kB, kRelease, 0}}));
 }
 
 // A held key reaches a Linux program in several forms; each must record as the presses and
@@ -103,16 +106,16 @@ TEST_F(MacroEditorTest, HeldKeysRecordOnceWithTimestampPausesInEveryLinuxOrder) 
     std::vector<Row> expected;
   };
   const Case cases[] = {
-      {"X11, detectable auto-repeat: repeat-marked presses",
-       held_w([](auto& e, uint32_t t) { e.push_back({kW, false, true, t}); }), held_w_rows},
-      {"X11, release/press pairs marked as repeats",
-       held_w([](auto& e, uint32_t t) {
+      {"X11, detectable auto-repeat: repeat-marked presses", held_w([](auto& e, uint32_t t) {
+         e.push_back({kW, false, true, t});
+       }),
+       held_w_rows},
+      {"X11, release/press pairs marked as repeats", held_w([](auto& e, uint32_t t) {
          e.push_back({kW, true, true, t});
          e.push_back({kW, false, true, t});
        }),
        held_w_rows},
-      {"X11, release/press pairs with one timestamp, not marked",
-       held_w([&](auto& e, uint32_t t) {
+      {"X11, release/press pairs with one timestamp, not marked", held_w([&](auto& e, uint32_t t) {
          e.push_back(up(kW, t));
          e.push_back(down(kW, t));
        }),
@@ -126,10 +129,14 @@ TEST_F(MacroEditorTest, HeldKeysRecordOnceWithTimestampPausesInEveryLinuxOrder) 
        }),
        held_w_rows},
       {"a word typed with a held Shift that repeats until H goes down",
-       {down(kShift, 1000), up(kShift, 1500), down(kShift, 1500), down(kShift, 1533), down(kH, 1650),
-        up(kH, 1730), up(kShift, 1800), down(kI, 1900), up(kI, 1960)},
-       {{kShift, kPress, 650}, {kH, kPress, 80}, {kH, kRelease, 70}, {kShift, kRelease, 100},
-        {kI, kPress, 60}, {kI, kRelease, 0}}},
+       {down(kShift, 1000), up(kShift, 1500), down(kShift, 1500), down(kShift, 1533),
+        down(kH, 1650), up(kH, 1730), up(kShift, 1800), down(kI, 1900), up(kI, 1960)},
+       {{kShift, kPress, 650},
+        {kH, kPress, 80},
+        {kH, kRelease, 70},
+        {kShift, kRelease, 100},
+        {kI, kPress, 60},
+        {kI, kRelease, 0}}},
       {"the same key tapped twice is two strokes",
        {down(kW, 1000), up(kW, 1080), down(kW, 1160), up(kW, 1240)},
        {{kW, kPress, 80}, {kW, kRelease, 80}, {kW, kPress, 80}, {kW, kRelease, 0}}},
@@ -137,7 +144,8 @@ TEST_F(MacroEditorTest, HeldKeysRecordOnceWithTimestampPausesInEveryLinuxOrder) 
        {down(kW, 1000), up(kW, 1039), down(kH, 1041), up(kH, 1376)},
        {{kW, kPress, 30}, {kW, kRelease, 0}, {kH, kPress, 330}, {kH, kRelease, 0}}},
       {"the platform's 32-bit time wraps",
-       {down(kW, 0xFFFF'FF00u), up(kW, 0x64)}, {{kW, kPress, 350}, {kW, kRelease, 0}}},
+       {down(kW, 0xFFFF'FF00u), up(kW, 0x64)},
+       {{kW, kPress, 350}, {kW, kRelease, 0}}},
   };
   for (const Case& c : cases) {
     editor.Open({});
@@ -145,7 +153,8 @@ TEST_F(MacroEditorTest, HeldKeysRecordOnceWithTimestampPausesInEveryLinuxOrder) 
     editor.SetRecordDelay(true);
     editor.StartRecording(Millis(0));
     for (const Event& e : c.events) {
-      EXPECT_TRUE(editor.OnKeyEvent({e.code, e.release, e.repeat, e.stamp}, Millis(7000))) << c.what;
+      EXPECT_TRUE(editor.OnKeyEvent({e.code, e.release, e.repeat, e.stamp}, Millis(7000)))
+          << c.what;
     }
     EXPECT_EQ(Rows(), c.expected) << c.what;
   }
@@ -159,14 +168,16 @@ TEST_F(MacroEditorTest, PausesWithoutTimestampsComeFromTheClock) {
   editor.SetRecordDelay(true);
   editor.StartRecording(Millis(0));
   editor.OnKeyEvent({kA, false, false, 5000}, Millis(40));
-  editor.OnKeyEvent({kA, true, false, 0}, Millis(95));     // no timestamp: the clock's 55 ms
-  editor.OnKeyEvent({kB, false, false, 5100}, Millis(96)); // the last had none: the clock again
+  editor.OnKeyEvent({kA, true, false, 0}, Millis(95));      // no timestamp: the clock's 55 ms
+  editor.OnKeyEvent({kB, false, false, 5100}, Millis(96));  // the last had none: the clock again
   EXPECT_EQ(Rows(), (std::vector<Row>{{kA, kPress, 50}, {kA, kRelease, 0}, {kB, kPress, 0}}));
   editor.StopRecording();
   editor.SelectRow(0);
   editor.StartRecording(Millis(1000));
   editor.OnKeyEvent({kB, true, false, 9000}, Millis(1250));
-  EXPECT_EQ(Rows(), (std::vector<Row>{{kA, kPress, 250}, {kB, kRelease, 50}, {kA, kRelease, 0}, {kB, kPress, 0}}));
+  EXPECT_EQ(Rows(),
+            (std::vector<Row>{
+                {kA, kPress, 250}, {kB, kRelease, 50}, {kA, kRelease, 0}, {kB, kPress, 0}}));
 }
 
 TEST_F(MacroEditorTest, RecorderPassesOnMediaKeysAndSwallowsRepeatsAndRecordedKeys) {
@@ -258,8 +269,9 @@ TEST_F(MacroEditorTest, DelayCellsAreClampedAndRoundedDown) {
     uint32_t stored;
     bool message;
   };
-  const Case cases[] = {{"15", 10, false},      {"40000", 40000, false}, {"40001", 40000, true},
-                        {"99999999999", 40000, true}, {"", 0, false},  {"7", 0, false}};
+  const Case cases[] = {{"15", 10, false},      {"40000", 40000, false},
+                        {"40001", 40000, true}, {"99999999999", 40000, true},
+                        {"", 0, false},         {"7", 0, false}};
   for (const Case& c : cases) {
     prompter.messages.clear();
     EXPECT_EQ(editor.CommitDelay(0, c.typed), c.stored) << c.typed;
@@ -290,8 +302,8 @@ TEST_F(MacroEditorTest, MovesClampToTheListAndCarryDelays) {
     int selected;
   };
   const Case cases[] = {
-      {2, RowMove::kTop, {30, 10, 20}, 0},   {1, RowMove::kUp, {20, 10, 30}, 0},
-      {0, RowMove::kUp, {10, 20, 30}, 0},    {2, RowMove::kDown, {10, 20, 30}, 2},
+      {2, RowMove::kTop, {30, 10, 20}, 0},    {1, RowMove::kUp, {20, 10, 30}, 0},
+      {0, RowMove::kUp, {10, 20, 30}, 0},     {2, RowMove::kDown, {10, 20, 30}, 2},
       {0, RowMove::kBottom, {20, 30, 10}, 2}, {1, RowMove::kDown, {10, 30, 20}, 2},
   };
   for (const Case& c : cases) {

@@ -30,10 +30,9 @@ TEST(MacroImage, WorkedExampleIsThirtyTwoBytes) {
   const auto image = BuildMacroImage(table, true);
   ASSERT_TRUE(image);
   const std::vector<uint8_t> expected = {0xAA, 0x55, 0x20, 0x00, 0x01, 0x00, 0x01, 0x00,
-                                         0, 0, 0, 0, 0, 0, 0, 0,
-                                         0x12, 0x00, 0x02, 0x00, 0x01, 0x01,
-                                         0x0A, 0xA0, 0x02, 0x04, 0x00, 0x20, 0x02, 0x04,
-                                         0x4D, 0x00};
+                                         0,    0,    0,    0,    0,    0,    0,    0,
+                                         0x12, 0x00, 0x02, 0x00, 0x01, 0x01, 0x0A, 0xA0,
+                                         0x02, 0x04, 0x00, 0x20, 0x02, 0x04, 0x4D, 0x00};
   EXPECT_EQ(*image, expected);
 
   const auto empty = BuildMacroImage({}, true);
@@ -41,7 +40,7 @@ TEST(MacroImage, WorkedExampleIsThirtyTwoBytes) {
 
   const auto without = BuildMacroImage(table, false);
   EXPECT_EQ(without->size(), 30u);
-  EXPECT_EQ((*without)[6], 0);      // names flag
+  EXPECT_EQ((*without)[6], 0);           // names flag
   EXPECT_EQ((*without)[16 + 2 + 3], 0);  // name length
 }
 
@@ -57,10 +56,10 @@ TEST(MacroImage, ActionWords) {
       {{50000, 0x01E, kRelease}, 0x2000 | 0xFFF, 0x0402},  // above 12 bits: the ceiling
       {{0, 0x15C, kPress}, 0xA000, 0x8001},                // right Win: modifier bit
       {{0, 0x036, kPress}, 0xA000, 0x2001},
-      {{0, 0x130, kPress}, 0xB000, 0x00E9},                // V+: consumer page
-      {{0, 0x15E, kPress}, 0xC000, 0x0081},                // Power: generic desktop
-      {{0, 0x054, kPress}, 0x8000, 0x0000},                // Sys Req: no usage
-      {{0, 0x01E, 7}, 0xA000, 0x0402},                     // unknown states are presses
+      {{0, 0x130, kPress}, 0xB000, 0x00E9},  // V+: consumer page
+      {{0, 0x15E, kPress}, 0xC000, 0x0081},  // Power: generic desktop
+      {{0, 0x054, kPress}, 0x8000, 0x0000},  // Sys Req: no usage
+      {{0, 0x01E, 7}, 0xA000, 0x0402},       // unknown states are presses
   };
   for (const Case& c : cases) {
     const auto words = EncodeAction(c.action);

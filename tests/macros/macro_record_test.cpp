@@ -56,7 +56,7 @@ TEST(MacroRecord, NamesAreCutAndDefaultNamesNumbered) {
   number = 4;
   EXPECT_EQ(NextEditorMacroName(list, english, number), u"Macro4");
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("Makro ↑ é 😀")), "Makro ↑ é 😀");
-  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");  // cut sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                      // cut sequence
   EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
 }
 

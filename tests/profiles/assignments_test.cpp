@@ -33,7 +33,8 @@ class MacroCommit : public ::testing::Test {
     data.macros() = {SampleMacro(1, u"one", 2, 1), SampleMacro(2, u"two", 2, 1),
                      SampleMacro(3, u"three", 2, 1)};
     for (auto [index, id] : {std::pair{unchosen, 0}, {bound1, 1}, {bound3, 3}, {bound2, 2}}) {
-      keys::KeyEntry{kEntryMacro, 5, static_cast<uint32_t>(id), 0, 0}.Write(data.entry_bytes(index));
+      keys::KeyEntry{kEntryMacro, 5, static_cast<uint32_t>(id), 0, 0}.Write(
+          data.entry_bytes(index));
     }
   }
 };

@@ -142,18 +142,29 @@ TEST_F(KeyboardOps, AnyFailedWriteFailsTheDownload) {
     int result;
   };
   const Case cases[] = {
-      {"macro area", [](const link::Report& r) { return r[3] == link::kCmdWriteMacroArea && Offset(r) == 56; }, 0},
-      {"first key map", [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 0; }, 0},
-      {"middle key map", [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 378 + 336; }, 0},
-      {"last key map", [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 756; }, 0},
-      {"end of access is not a write", [](const link::Report& r) { return r[3] == link::kCmdEndAccess; }, 1},
+      {"macro area",
+       [](const link::Report& r) { return r[3] == link::kCmdWriteMacroArea && Offset(r) == 56; },
+       0},
+      {"first key map",
+       [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 0; }, 0},
+      {"middle key map",
+       [](const link::Report& r) {
+         return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 378 + 336;
+       },
+       0},
+      {"last key map",
+       [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 756; },
+       0},
+      {"end of access is not a write",
+       [](const link::Report& r) { return r[3] == link::kCmdEndAccess; }, 1},
   };
   for (const Case& c : cases) {
     transport.refuse = c.refuse;
     loopback.ClearSent();
     EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, true), c.result) << c.name;
     // The later writes are still attempted and the access group is closed.
-    EXPECT_EQ(loopback.sent().back()[3], c.result == 1 ? link::kCmdWriteKeyBlock : link::kCmdEndAccess)
+    EXPECT_EQ(loopback.sent().back()[3],
+              c.result == 1 ? link::kCmdWriteKeyBlock : link::kCmdEndAccess)
         << c.name;
   }
 }
@@ -245,9 +256,21 @@ TEST_F(KeyboardOps, RefusedFilesChangeNothing) {
       {"truncated", [](auto& b) { b.resize(b.size() - 100); }, true},
       {"too short for a header block", [](auto& b) { b.resize(1000); }, false},
       {"wrong checksum", [](auto& b) { b[31] ^= 0x10; }, true},
-      {"count 101", [&](auto& b) { PutU16(&b[14], 101); PutU32(&b[8], static_cast<uint32_t>(32832 + 101 * 16512 + GetU32(&b[16]))); fix(b); }, true},
-      {"flag 2", [&](auto& b) { b[30] = 2; fix(b); }, true},
-      {"text offset outside the section", [](auto& b) { PutU32(&b[64 + EntryIndex(0, 0x03F) * 16 + 4], 1u << 30); }, true},
+      {"count 101",
+       [&](auto& b) {
+         PutU16(&b[14], 101);
+         PutU32(&b[8], static_cast<uint32_t>(32832 + 101 * 16512 + GetU32(&b[16])));
+         fix(b);
+       },
+       true},
+      {"flag 2",
+       [&](auto& b) {
+         b[30] = 2;
+         fix(b);
+       },
+       true},
+      {"text offset outside the section",
+       [](auto& b) { PutU32(&b[64 + EntryIndex(0, 0x03F) * 16 + 4], 1u << 30); }, true},
   };
   testing::FillSample(working);
   Assign(working, 0, 0x02C, keys::kEntryDisabled, 0);
@@ -311,13 +334,15 @@ TEST_F(KeyboardOps, LoadingTheKeyboardsConfiguration) {
   // Without an answer the working file stays what the program holds.
   model.SetPlugged(false);
   ProfileData unplugged_copy;
-  const LoadOutcome unplugged = LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
+  const LoadOutcome unplugged =
+      LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
   EXPECT_EQ(unplugged.active_profile, -1);
   EXPECT_FALSE(unplugged.from_keyboard);
   EXPECT_EQ(PackProfile(unplugged_copy), PackProfile(fresh));
   // Without a working file either: the default configuration.
   std::filesystem::remove(WorkingFilePath(documents.path()));
-  const LoadOutcome nothing = LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
+  const LoadOutcome nothing =
+      LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
   EXPECT_FALSE(nothing.from_keyboard);
   EXPECT_TRUE(unplugged_copy.macros().empty());
   EXPECT_EQ(unplugged_copy.entry(EntryIndex(2, 0x03D)).type, keys::kEntryDefault);
@@ -327,8 +352,9 @@ TEST_F(KeyboardOps, LoadingTheKeyboardsConfiguration) {
 // colour-keys marks, macro names and ids.
 void AddHostOnlySettings(ProfileData& data) {
   auto set = [&data](int entry, keys::KeyEntry e) { e.Write(data.entry_bytes(entry)); };
-  set(keys::kGKeyFirstEntry, {keys::kEntryMacro, 3, 2, 0, 0});                 // G1 → Alpha
-  set(keys::kEntriesPerLayer + keys::kGKeyFirstEntry + 1, {keys::kEntryText, keys::kGCodeBankA + 1, 0, 0, 0});
+  set(keys::kGKeyFirstEntry, {keys::kEntryMacro, 3, 2, 0, 0});  // G1 → Alpha
+  set(keys::kEntriesPerLayer + keys::kGKeyFirstEntry + 1,
+      {keys::kEntryText, keys::kGCodeBankA + 1, 0, 0, 0});
   data.SetSlotText(keys::kEntriesPerLayer + keys::kGKeyFirstEntry + 1, u"gg");  // G2 of profile 2
   for (int entry : {EntryIndex(0, 0x01E), EntryIndex(0, 0x03F), 40}) {
     keys::KeyEntry e = data.entry(entry);

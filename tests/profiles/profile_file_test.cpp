@@ -25,14 +25,16 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 
 void WriteAll(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 bool SameContent(const ProfileData& a, const ProfileData& b) {
-  if (!std::equal(a.header_block().begin(), a.header_block().end(), b.header_block().begin())) return false;
+  if (!std::equal(a.header_block().begin(), a.header_block().end(), b.header_block().begin()))
+    return false;
   if (a.macros().size() != b.macros().size()) return false;
-  if (!a.macros().empty() &&
-      std::memcmp(a.macros().data(), b.macros().data(), a.macros().size() * sizeof(macros::MacroRecord)) != 0) {
+  if (!a.macros().empty() && std::memcmp(a.macros().data(), b.macros().data(),
+                                         a.macros().size() * sizeof(macros::MacroRecord)) != 0) {
     return false;
   }
   for (int i = 0; i < kStringSlotCount; ++i) {
@@ -118,27 +120,54 @@ TEST(ProfileFile, ValidationAndLoadChecks) {
          std::copy(fresh.header_block().begin(), fresh.header_block().end(), b.begin());
        },
        1, false, true},
-      {"flag 1", [](auto& b) { b[30] = 1; FixChecksum(b); }, 1, false, true},
-      {"flag 2", [](auto& b) { b[30] = 2; FixChecksum(b); }, 0, true, false},
-      {"wrong checksum", [](auto& b) { b[31] ^= 1; }, 0, true, false},
-      {"bad magic", [](auto& b) { b[0] = 0x47; FixChecksum(b); }, 0, true, false},
-      {"count 101 with matching sizes",
+      {"flag 1",
        [](auto& b) {
-         PutU16(&b[14], 101);
-         PutU32(&b[8], static_cast<uint32_t>(kHeaderBlockSize + 101 * sizeof(macros::MacroRecord) + GetU32(&b[16])));
+         b[30] = 1;
+         FixChecksum(b);
+       },
+       1, false, true},
+      {"flag 2",
+       [](auto& b) {
+         b[30] = 2;
          FixChecksum(b);
        },
        0, true, false},
-      {"total size not matching the counts", [](auto& b) { PutU32(&b[8], GetU32(&b[8]) + 2); FixChecksum(b); }, 0, true, false},
-      {"shorter than a header block", [](auto& b) { b.resize(kHeaderBlockSize - 1); }, 0, false, false},
-      {"shorter than the header announces", [](auto& b) { b.resize(b.size() - 1); }, 1, false, false},
+      {"wrong checksum", [](auto& b) { b[31] ^= 1; }, 0, true, false},
+      {"bad magic",
+       [](auto& b) {
+         b[0] = 0x47;
+         FixChecksum(b);
+       },
+       0, true, false},
+      {"count 101 with matching sizes",
+       [](auto& b) {
+         PutU16(&b[14], 101);
+         PutU32(&b[8], static_cast<uint32_t>(kHeaderBlockSize + 101 * sizeof(macros::MacroRecord) +
+                                             GetU32(&b[16])));
+         FixChecksum(b);
+       },
+       0, true, false},
+      {"total size not matching the counts",
+       [](auto& b) {
+         PutU32(&b[8], GetU32(&b[8]) + 2);
+         FixChecksum(b);
+       },
+       0, true, false},
+      {"shorter than a header block", [](auto& b) { b.resize(kHeaderBlockSize - 1); }, 0, false,
+       false},
+      {"shorter than the header announces", [](auto& b) { b.resize(b.size() - 1); }, 1, false,
+       false},
       {"text offset outside the section",
        [&](auto& b) { PutU32(&b[64 + EntryIndex(2, 0x040) * 16 + 4], 4096); }, 1, false, false},
       {"text without terminator",
-       [&](auto& b) { std::fill(b.begin() + static_cast<long>(strings_at), b.end(), 0x41); }, 1, false, false},
+       [&](auto& b) { std::fill(b.begin() + static_cast<long>(strings_at), b.end(), 0x41); }, 1,
+       false, false},
       {"2001 actions", [&](auto& b) { PutU16(&b[macros_at + 508], 2001); }, 1, false, false},
       {"name without terminator",
-       [&](auto& b) { std::fill(b.begin() + static_cast<long>(macros_at), b.begin() + static_cast<long>(macros_at) + 500, 0x41); },
+       [&](auto& b) {
+         std::fill(b.begin() + static_cast<long>(macros_at),
+                   b.begin() + static_cast<long>(macros_at) + 500, 0x41);
+       },
        1, false, false},
   };
   for (const FileCase& c : cases) {
@@ -149,8 +178,8 @@ TEST(ProfileFile, ValidationAndLoadChecks) {
     EXPECT_EQ(ValidateProfileFile(folder / "case.fwc", prompter), c.validates) << c.name;
     if (c.wrong_format_message) {
       ASSERT_EQ(prompter.messages.size(), 1u) << c.name;
-      EXPECT_EQ(prompter.messages[0],
-                "wrong file format, revert to the default values: \n  " + (folder / "case.fwc").string());
+      EXPECT_EQ(prompter.messages[0], "wrong file format, revert to the default values: \n  " +
+                                          (folder / "case.fwc").string());
     } else {
       EXPECT_TRUE(prompter.messages.empty()) << c.name;
     }

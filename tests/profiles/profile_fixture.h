@@ -65,16 +65,17 @@ inline void FillSample(ProfileData& data) {
   using namespace keys;
   data.InstallDefault();
   for (int layer = 0; layer < 3; ++layer) {
-    Assign(data, layer, 0x01E, kEntrySingleKey, 0x030 + static_cast<uint32_t>(layer));  // A → B, N, M
-    Assign(data, layer, 0x01F, kEntrySingleKey, 0x01D);                              // S → left Ctrl
-    Assign(data, layer, 0x001, kEntryDisabled, 0);                                   // Esc
-    Assign(data, layer, 0x03B, kEntryMacro, layer == 1 ? 1 : 2);                     // F1
-    Assign(data, layer, 0x03C, kEntryStopMacro, 0);                                  // F2
-    Assign(data, layer, 0x03D, kEntryMedia, 6 + static_cast<uint32_t>(layer));       // F3
-    Assign(data, layer, 0x03E, kEntryEditFunction, 4);                               // F4
-    Assign(data, layer, 0x03F, kEntryLaunch, 0);                                     // F5
-    Assign(data, layer, 0x040, kEntryText, 0);                                       // F6
-    Assign(data, layer, 0x00D, kEntrySingleKey, 0x15C);                              // = → right Win
+    Assign(data, layer, 0x01E, kEntrySingleKey,
+           0x030 + static_cast<uint32_t>(layer));                               // A → B, N, M
+    Assign(data, layer, 0x01F, kEntrySingleKey, 0x01D);                         // S → left Ctrl
+    Assign(data, layer, 0x001, kEntryDisabled, 0);                              // Esc
+    Assign(data, layer, 0x03B, kEntryMacro, layer == 1 ? 1 : 2);                // F1
+    Assign(data, layer, 0x03C, kEntryStopMacro, 0);                             // F2
+    Assign(data, layer, 0x03D, kEntryMedia, 6 + static_cast<uint32_t>(layer));  // F3
+    Assign(data, layer, 0x03E, kEntryEditFunction, 4);                          // F4
+    Assign(data, layer, 0x03F, kEntryLaunch, 0);                                // F5
+    Assign(data, layer, 0x040, kEntryText, 0);                                  // F6
+    Assign(data, layer, 0x00D, kEntrySingleKey, 0x15C);                         // = → right Win
     data.SetSlotText(EntryIndex(layer, 0x03F), u"/usr/bin/true");
     data.SetSlotText(EntryIndex(layer, 0x040), u"Grüße " + std::u16string(1, u'0' + layer));
   }

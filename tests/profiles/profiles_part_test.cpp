@@ -53,9 +53,15 @@ class ObservedPrompter final : public Prompter {
     if (auto hook = std::exchange(during_question, nullptr)) hook();
     return script.AskYesNo(text, default_no);
   }
-  std::optional<std::string> OpenFile(const FileDialog& dialog) override { return script.OpenFile(dialog); }
-  std::optional<std::string> SaveFile(const FileDialog& dialog) override { return script.SaveFile(dialog); }
-  std::optional<uint32_t> ChooseColour(uint32_t initial) override { return script.ChooseColour(initial); }
+  std::optional<std::string> OpenFile(const FileDialog& dialog) override {
+    return script.OpenFile(dialog);
+  }
+  std::optional<std::string> SaveFile(const FileDialog& dialog) override {
+    return script.SaveFile(dialog);
+  }
+  std::optional<uint32_t> ChooseColour(uint32_t initial) override {
+    return script.ChooseColour(initial);
+  }
 };
 
 class ProfilesPartTest : public ::testing::Test {
@@ -73,15 +79,10 @@ class ProfilesPartTest : public ::testing::Test {
     window->Initialise();
     part = std::make_unique<ProfilesPart>(ProfilesPartContext{
         *window, working, download, kb.commands, presence, texts, observed, documents.path(),
-        program.path(), settings,
-        [this](bool on) { apply_enabled = on; },
-        [this] { return apply_enabled; },
-        [this] { RunApply(); },
-        [this] { return editors_open; },
-        [this] { ++lighting_refreshes; },
-        [this] { ++redraws; },
-        [this](int profile) { current_profile = profile; },
-        [this] { ++lighting_switches; },
+        program.path(), settings, [this](bool on) { apply_enabled = on; },
+        [this] { return apply_enabled; }, [this] { RunApply(); }, [this] { return editors_open; },
+        [this] { ++lighting_refreshes; }, [this] { ++redraws; },
+        [this](int profile) { current_profile = profile; }, [this] { ++lighting_switches; },
         [this] {
           // Apply is still writing: the restore must not have sent anything yet.
           ++apply_waits;
@@ -153,8 +154,11 @@ TEST_F(ProfilesPartTest, MenuShowsOneNameForEveryProfileAndTicksTheActiveOne) {
     int ticked_position;
     const char* caption;
   };
-  const Case cases[] = {{-1, 0, "Default profile"}, {0, 2, "$Profile0"}, {1, 3, "$Profile0"},
-                        {2, 4, "$Profile0"}, {3, 0, "Default profile"}};
+  const Case cases[] = {{-1, 0, "Default profile"},
+                        {0, 2, "$Profile0"},
+                        {1, 3, "$Profile0"},
+                        {2, 4, "$Profile0"},
+                        {3, 0, "Default profile"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active);
     presence.active_profile = c.active;
@@ -228,7 +232,8 @@ TEST_F(ProfilesPartTest, SwitchIsRefusedWhileTheAssignmentDialogIsOpen) {
   apply_enabled = true;
   EXPECT_EQ(part->SwitchProfile(1), 0);
   EXPECT_EQ(prompter.messages,
-            std::vector<std::string>{"When fast switch scene mode, you must first close the editor dialog box."});
+            std::vector<std::string>{
+                "When fast switch scene mode, you must first close the editor dialog box."});
   EXPECT_TRUE(prompter.questions.empty());
   EXPECT_TRUE(kb.loopback.sent().empty());
   EXPECT_EQ(redraws, 0);
@@ -293,7 +298,8 @@ TEST_F(ProfilesPartTest, ProfileDialogOpensWithTheWorkingFileAndTheActiveRowTick
   ASSERT_TRUE(dialog.isVisible());
   QTableWidget* list = dialog.List();
   ASSERT_EQ(list->columnCount(), 3);
-  const QString headers[] = {QStringLiteral("激活"), QStringLiteral("名称"), QStringLiteral("路径")};
+  const QString headers[] = {QStringLiteral("激活"), QStringLiteral("名称"),
+                             QStringLiteral("路径")};
   const int widths[] = {60, 120, 230};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(list->horizontalHeaderItem(i)->text(), headers[i]);
@@ -332,10 +338,11 @@ TEST_F(ProfilesPartTest, ProfileDialogApplyStoresTheListAndSetsTheTickedProfile)
   ASSERT_EQ(prompter.file_dialogs.size(), 2u);
   EXPECT_EQ(prompter.file_dialogs[0].initial_name, "The new contextual  mode");
   EXPECT_EQ(prompter.file_dialogs[0].filter, "(*.fwc)|*.fwc|(*.*)|*.*||");
-  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[1].initial_dir), ProfileFolder(documents.path()));
+  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[1].initial_dir),
+            ProfileFolder(documents.path()));
   ProfileData written;
   EXPECT_EQ(LoadProfileFile(added, written), 1);  // New writes a default configuration
-  EXPECT_FALSE(std::filesystem::exists(loaded));   // Load only lists the file
+  EXPECT_FALSE(std::filesystem::exists(loaded));  // Load only lists the file
 
   auto rows = dialog.Rows();
   ASSERT_EQ(rows.size(), 5u);
@@ -396,7 +403,8 @@ TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
   prompter.files = {(documents.path() / "none" / "x.fwc").string()};
   window->SendCommand(kIdBackup);
   EXPECT_EQ(prompter.messages,
-            std::vector<std::string>{"Not backed up to:\n" + (documents.path() / "none" / "x.fwc").string()});
+            std::vector<std::string>{"Not backed up to:\n" +
+                                     (documents.path() / "none" / "x.fwc").string()});
   prompter.messages.clear();
   std::vector<uint8_t> expected(working.header_block().begin(), working.header_block().end());
 
@@ -420,7 +428,9 @@ TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
 
   ProfileData keyboard;
   const keys::KeyMap map = keys::BuiltInDefaultKeyMap();
-  ASSERT_EQ(ReadKeyboardConfiguration({kb.commands, map, presence.macro_capacity, prompter, texts}, keyboard), 1);
+  ASSERT_EQ(ReadKeyboardConfiguration({kb.commands, map, presence.macro_capacity, prompter, texts},
+                                      keyboard),
+            1);
   EXPECT_EQ(keyboard.entry(EntryIndex(2, kKeyA)).value, working.entry(EntryIndex(2, kKeyA)).value);
   EXPECT_EQ(keyboard.macros().size(), 2u);
 }
@@ -436,8 +446,11 @@ TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
   const auto broken = documents.path() / "broken.fwc";
   const auto sample = documents.path() / "sample.fwc";
   const Case cases[] = {
-      {"missing file", [&] { return documents.path() / "none.fwc"; }, 255 * 128,
-       {"Cannot restore."}, false},
+      {"missing file",
+       [&] { return documents.path() / "none.fwc"; },
+       255 * 128,
+       {"Cannot restore."},
+       false},
       {"wrong format",
        [&] {
          ProfileData data;
@@ -449,7 +462,9 @@ TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
          testing::WriteText(broken, std::string(bytes.begin(), bytes.end()));
          return broken;
        },
-       255 * 128, {"wrong file format, revert to the default values: ", "Cannot restore."}, false},
+       255 * 128,
+       {"wrong file format, revert to the default values: ", "Cannot restore."},
+       false},
       {"keyboard too small",
        [&] {
          ProfileData data;
@@ -457,7 +472,9 @@ TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
          WriteProfileFile(data, sample);
          return sample;
        },
-       8, {kMacroSpaceMessage, kRestoreNotDownloadedMessage}, true},
+       8,
+       {kMacroSpaceMessage, kRestoreNotDownloadedMessage},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -471,7 +488,8 @@ TEST_F(ProfilesPartTest, RestoreFailuresAskOnTheUiThreadAndSaySo) {
     prompter.files = {c.file().string()};
     window->SendCommand(kIdRestore);
     ASSERT_TRUE(testing::RunEventsUntil([&] { return !part->RestoreRunning(); }));
-    ASSERT_EQ(prompter.messages.size(), c.first_messages.size()) << ::testing::PrintToString(prompter.messages);
+    ASSERT_EQ(prompter.messages.size(), c.first_messages.size())
+        << ::testing::PrintToString(prompter.messages);
     for (size_t i = 0; i < c.first_messages.size(); ++i) {
       EXPECT_EQ(prompter.messages[i].rfind(c.first_messages[i], 0), 0u) << prompter.messages[i];
     }

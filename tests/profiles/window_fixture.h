@@ -54,10 +54,11 @@ inline void WriteSkin(const std::filesystem::path& program_dir) {
   WriteText(skins / "Main.ini",
             "[SCREEN]\nMain=main_bg.jpg\n[BUTTONINFO]\nFUNC_PROFILES=10,10,120,20\n"
             "FUNC_PROFILE1=10,40,30,20\nFUNC_PROFILE2=50,40,30,20\nFUNC_PROFILE3=90,40,30,20\n");
-  WriteText(skins / "Profile.ini",
-            "[SCREEN]\nMain=profile_bg.jpg\n[BUTTONINFO]\nPROGRAM_LIST=10,10,420,150\n"
-            "FUNC_ADD=10,170,60,20\nFUNC_LOAD=80,170,60,20\nFUNC_DELETE=150,170,60,20\n"
-            "CONTROL2_APPLY=220,170,60,20\nCONTROL_OK=290,170,60,20\nCONTROL_CANCEL=360,170,60,20\n");
+  WriteText(
+      skins / "Profile.ini",
+      "[SCREEN]\nMain=profile_bg.jpg\n[BUTTONINFO]\nPROGRAM_LIST=10,10,420,150\n"
+      "FUNC_ADD=10,170,60,20\nFUNC_LOAD=80,170,60,20\nFUNC_DELETE=150,170,60,20\n"
+      "CONTROL2_APPLY=220,170,60,20\nCONTROL_OK=290,170,60,20\nCONTROL_CANCEL=360,170,60,20\n");
   WriteText(skins / "UpdateDlg.ini",
             "[SCREEN]\nMain=update_bg.jpg\n[BUTTONINFO]\nCONTROL_UPStatic=10,10,280,40\n"
             "CONTROL_UPCombox=10,60,200,20\nCONTROL_OPENButton=220,60,70,20\n"
@@ -96,7 +97,9 @@ struct VirtualKeyboard {
   link::Link link{loopback, clock};
   link::CommandSet commands{link};
 
-  int ActiveProfile() const { return model.memories().device_block[link::kDeviceBlockActiveProfile]; }
+  int ActiveProfile() const {
+    return model.memories().device_block[link::kDeviceBlockActiveProfile];
+  }
   // How many reports of a command were sent.
   int Sent(uint8_t command) const {
     int count = 0;

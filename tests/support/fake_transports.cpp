@@ -94,7 +94,8 @@ int LoopbackTransport::WriteOne(const uint8_t* report) {
     sink = m_sink;
   }
   const auto reply = m_model.HandleReport(report, link::kReportSize);
-  if (m_latency.count() > 0) (m_clock != nullptr ? *m_clock : SystemClock::Instance()).SleepFor(m_latency);
+  if (m_latency.count() > 0)
+    (m_clock != nullptr ? *m_clock : SystemClock::Instance()).SleepFor(m_latency);
   if (reply && sink != nullptr) sink->OnControlReport(reply->data(), reply->size());
   return 1;
 }

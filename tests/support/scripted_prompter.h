@@ -31,8 +31,12 @@ class ScriptedPrompter final : public Prompter {
     yes_no.pop_front();
     return answer;
   }
-  std::optional<std::string> OpenFile(const FileDialog& dialog) override { return NextFile(dialog); }
-  std::optional<std::string> SaveFile(const FileDialog& dialog) override { return NextFile(dialog); }
+  std::optional<std::string> OpenFile(const FileDialog& dialog) override {
+    return NextFile(dialog);
+  }
+  std::optional<std::string> SaveFile(const FileDialog& dialog) override {
+    return NextFile(dialog);
+  }
   std::optional<uint32_t> ChooseColour(uint32_t) override {
     if (colours.empty()) return std::nullopt;
     auto answer = colours.front();

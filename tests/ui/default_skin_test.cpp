@@ -27,6 +27,7 @@ void ExpectPlaced(const IniFile& ini, const std::vector<std::string>& keys) {
 
 TEST(DefaultSkinTest, MainWindowPlacesEveryControl) {
   IniFile main_ini(Skins() / "Main.ini");
+  // clang-format off
   std::vector<std::string> keys = {
       "CONTROL_OK", "CONTROL_CANCEL", "CONTROL2_APPLY", "CONTROL_HELP", "CONTROL_CLOSE", "CONTROL_MINIMIZE",
       "CONTROL_MENU", "FUNC_PROFILES", "FUNC_MACRO", "FUNC_PROFILE1", "FUNC_PROFILE2", "FUNC_PROFILE3",
@@ -40,6 +41,7 @@ TEST(DefaultSkinTest, MainWindowPlacesEveryControl) {
       "CONTROL_HUANGPIC", "CONTROL_LVPIC", "CONTROL_LANPIC", "CONTROL_USERysStatic", "CONTROL_USERysButton",
       "CONTROL_USERjsStatic", "CONTROL_USERjsButton", "CONTROL_USERgjStatic", "CONTROL_USERgjStaPic1",
       "CONTROL_USERgjStaPic2", "CONTROL_umCombo", "CONTROL_JDTStatic"};
+  // clang-format on
   for (const char* suffix : {"", "2", "3"}) {
     for (const char* key : {"CONTROL_BLFXStatic", "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic"}) {
       keys.push_back(std::string(key) + suffix);
@@ -47,15 +49,17 @@ TEST(DefaultSkinTest, MainWindowPlacesEveryControl) {
   }
   for (int d = 1; d <= 6; ++d) keys.push_back("FUNC_D" + std::to_string(d));
   for (int g = 0; g < keys::kGButtonCount; ++g) keys.push_back(keys::GButtonSkinKey(g));
-  for (const keys::KeyButton& button : keys::KeyButtons()) keys.push_back(keys::KeyButtonSkinKey(button));
+  for (const keys::KeyButton& button : keys::KeyButtons())
+    keys.push_back(keys::KeyButtonSkinKey(button));
   ExpectPlaced(main_ini, keys);
 
   const SkinScreen screen = ReadSkinScreen(main_ini);
   EXPECT_TRUE(std::filesystem::exists(Skins() / screen.background));
   EXPECT_TRUE(std::filesystem::exists(Skins() / screen.mask));
-  EXPECT_EQ(screen.link, "");  // the logo opens the installed guide, not an address that is not there
-  for (const char* label : {"Usb", "Lighting", "Working", "Profiles", "Deng", "Light", "FX", "Speed", "Color",
-                            "JColor", "DC", "Tool"}) {
+  EXPECT_EQ(screen.link,
+            "");  // the logo opens the installed guide, not an address that is not there
+  for (const char* label : {"Usb", "Lighting", "Working", "Profiles", "Deng", "Light", "FX",
+                            "Speed", "Color", "JColor", "DC", "Tool"}) {
     EXPECT_NE(LabelText(main_ini, SkinLabelSet::kControlName, label), "") << label;
     EXPECT_NE(LabelText(main_ini, SkinLabelSet::kControlName1, label), "") << label;
   }
@@ -66,7 +70,8 @@ TEST(DefaultSkinTest, KeyButtonsDoNotOverlap) {
   IniFile main_ini(Skins() / "Main.ini");
   std::vector<std::pair<std::string, SkinRect>> rects;
   for (const keys::KeyButton& button : keys::KeyButtons()) {
-    rects.emplace_back(keys::KeyButtonSkinKey(button), ReadSkinRect(main_ini, keys::KeyButtonSkinKey(button)));
+    rects.emplace_back(keys::KeyButtonSkinKey(button),
+                       ReadSkinRect(main_ini, keys::KeyButtonSkinKey(button)));
   }
   for (int g = 0; g < keys::kGButtonCount; ++g) {
     rects.emplace_back(keys::GButtonSkinKey(g), ReadSkinRect(main_ini, keys::GButtonSkinKey(g)));
@@ -87,6 +92,7 @@ TEST(DefaultSkinTest, DialogsAndPicturesAreThere) {
   struct Dialog {
     const char* file;
     std::vector<std::string> keys;
+    // clang-format off
   } dialogs[] = {
       {"Profile.ini", {"CONTROL_OK", "CONTROL_CANCEL", "CONTROL2_APPLY", "FUNC_ADD", "FUNC_LOAD", "FUNC_DELETE",
                        "PROGRAM_LIST"}},
@@ -101,6 +107,7 @@ TEST(DefaultSkinTest, DialogsAndPicturesAreThere) {
       {"UpdateDlg.ini", {"CONTROL_UPStatic", "CONTROL_UPCombox", "CONTROL_CUPButton", "CONTROL_UPButton",
                          "CONTROL_OPENButton", "CONTROL_BACKUPButton"}},
   };
+  // clang-format on
   for (const Dialog& dialog : dialogs) {
     IniFile ini(Skins() / dialog.file);
     ExpectPlaced(ini, dialog.keys);
@@ -110,17 +117,20 @@ TEST(DefaultSkinTest, DialogsAndPicturesAreThere) {
   }
 
   std::vector<std::string> pictures = {
-      "main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg", "main_color0.jpg",
-      "main_color1.jpg", "Profile_normal.jpg", "Profile_over.jpg", "Profile_down.jpg", "update_normal.jpg",
-      "update_over.jpg", "macro_disable.jpg", "macro2_disable.jpg", "icon128.png", "icon141.png", "icon142.png",
-      "language.ini", "UserDengColor_3.userd"};
+      "main_normal.jpg",    "main_over.jpg",        "main_down.jpg",      "main_disable.jpg",
+      "main_color0.jpg",    "main_color1.jpg",      "Profile_normal.jpg", "Profile_over.jpg",
+      "Profile_down.jpg",   "update_normal.jpg",    "update_over.jpg",    "macro_disable.jpg",
+      "macro2_disable.jpg", "icon128.png",          "icon141.png",        "icon142.png",
+      "language.ini",       "UserDengColor_3.userd"};
   for (const char* page : {"key", "macro", "macro2", "media", "function"}) {
-    for (const char* state : {"_normal.jpg", "_over.jpg", "_down.jpg"}) pictures.push_back(std::string(page) + state);
+    for (const char* state : {"_normal.jpg", "_over.jpg", "_down.jpg"})
+      pictures.push_back(std::string(page) + state);
   }
-  for (const char* name : {"dengup", "dengdown", "leftup", "leftdown", "rightup", "rightdown", "upup", "updown",
-                           "downup", "downdown", "kuosan", "kuosandown", "julong", "julongdown", "hong", "hongok",
-                           "huang", "huangok", "lv", "lvok", "lan", "lanok", "sjsup", "sjsdown", "user1up",
-                           "user1down", "user2up", "user2down"}) {
+  for (const char* name :
+       {"dengup", "dengdown", "leftup",   "leftdown", "rightup",    "rightdown", "upup",
+        "updown", "downup",   "downdown", "kuosan",   "kuosandown", "julong",    "julongdown",
+        "hong",   "hongok",   "huang",    "huangok",  "lv",         "lvok",      "lan",
+        "lanok",  "sjsup",    "sjsdown",  "user1up",  "user1down",  "user2up",   "user2down"}) {
     pictures.push_back(std::string(name) + ".bmp");
   }
   for (int i = 1; i <= 10; ++i) pictures.push_back("jdt" + std::to_string(i) + ".bmp");
@@ -142,7 +152,8 @@ TEST(DefaultSkinTest, FactoryUserModesCoverEveryKey) {
     EXPECT_TRUE(modes.Has(section, "jcolor")) << section;
     EXPECT_TRUE(modes.Has(section, "color")) << section;
     for (const keys::KeyButton& button : keys::KeyButtons()) {
-      EXPECT_TRUE(modes.Has(section, std::to_string(button.colour_index))) << section << " " << button.name;
+      EXPECT_TRUE(modes.Has(section, std::to_string(button.colour_index)))
+          << section << " " << button.name;
     }
     EXPECT_TRUE(modes.Has(section, std::to_string(keys::kFnColourIndex))) << section;
   }

@@ -17,9 +17,7 @@ class IniFileTest : public ::testing::Test {
     path = dir / "test.ini";
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  void Write(const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string ReadBack() {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -28,11 +26,12 @@ class IniFileTest : public ::testing::Test {
 };
 
 TEST_F(IniFileTest, ProfileStringSemantics) {
-  Write("; a comment\n[TEXT]\nIDS_MAIN_OK=\nIDS_MAIN_Cancel=Annuler\nnumber= -42abc\nword=abc\n"
-        "[Mode]\n1=Vague\n");
+  Write(
+      "; a comment\n[TEXT]\nIDS_MAIN_OK=\nIDS_MAIN_Cancel=Annuler\nnumber= -42abc\nword=abc\n"
+      "[Mode]\n1=Vague\n");
   IniFile ini(path);
-  EXPECT_EQ(ini.GetString("TEXT", "IDS_MAIN_OK", "#Error"), "");   // present and empty
-  EXPECT_EQ(ini.GetString("TEXT", "IDS_MAIN_Apply", "#Error"), "#Error");  // missing
+  EXPECT_EQ(ini.GetString("TEXT", "IDS_MAIN_OK", "#Error"), "");             // present and empty
+  EXPECT_EQ(ini.GetString("TEXT", "IDS_MAIN_Apply", "#Error"), "#Error");    // missing
   EXPECT_EQ(ini.GetString("text", "ids_main_cancel", "#Error"), "Annuler");  // any case
   EXPECT_EQ(ini.GetString("Nowhere", "x", "d"), "d");
   EXPECT_EQ(ini.GetInt("TEXT", "number", 5), -42);

@@ -181,10 +181,14 @@ class NoStore : public ProgramKey {
 TEST(ShippedLanguages, KeyNamesThroughTheLanguageTables) {
   NoStore key;
   const std::tuple<uint16_t, uint16_t, std::string> cases[] = {
-      {0x0409, 0x01C, "Enter"},  {0x0409, 0x055, "Unknown Key: 055"},
-      {0x040C, 0x01C, "Entrée"}, {0x040C, 0x08A, "Touche inconnue : 08a"},
-      {0x0412, 0x072, "한/영"},  {0x1004, 0x039, "空白鍵"},  // Singapore folds onto the Taiwan file
-      {0x0407, 0x01C, "Eingabe"}, {0x0807, 0x153, "Entf"},  // Switzerland folds onto German
+      {0x0409, 0x01C, "Enter"},
+      {0x0409, 0x055, "Unknown Key: 055"},
+      {0x040C, 0x01C, "Entrée"},
+      {0x040C, 0x08A, "Touche inconnue : 08a"},
+      {0x0412, 0x072, "한/영"},
+      {0x1004, 0x039, "空白鍵"},  // Singapore folds onto the Taiwan file
+      {0x0407, 0x01C, "Eingabe"},
+      {0x0807, 0x153, "Entf"},  // Switzerland folds onto German
   };
   for (const auto& [system, key_code, name] : cases) {
     FixedLanguage language_of_system(system);

@@ -71,8 +71,7 @@ TEST_F(LanguageTest, DefaultFromTheSystemLanguageIsStoredAndSelectsTheFile) {
       {0x0C04, 0x0804, "0804"},  // Chinese, Hong Kong
       {0x0816, 0x0416, "0416"},  // Portuguese, Portugal
       {0x140C, 0x040C, "040C"},  // French, Luxembourg
-      {0x2C09, 0x0409, "0409"}, {0x0412, 0x0412, "0412"},
-      {0x0407, 0x0407, "0407"},  // German
+      {0x2C09, 0x0409, "0409"}, {0x0412, 0x0412, "0412"}, {0x0407, 0x0407, "0407"},  // German
       {0x0C07, 0x0407, "0407"},  // German, Austria
       {0x0810, 0x0409, "0409"},  // Italian, Switzerland: mapped to Italian, not shipped
       {0x1404, 0x0409, "0409"},  // Chinese, Macao: not in the mapping

@@ -1,5 +1,5 @@
-#include "ui/mask_region.h"
 #include "ui/skin_layout.h"
+#include "ui/mask_region.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,9 @@ TEST(SkinRectTest, ParsesLikeScanf) {
 }
 
 TEST_F(SkinLayoutTest, PlacementFollowsTheOneOneRule) {
-  Write("[BUTTONINFO]\nCONTROL_OK=10,20,80,24\nCONTROL_HELP=1,1,30,30\n"
-        "CONTROL_DengStatic=1,1,40,12\nCONTROL_BLFXLStaPic=1,1,20,20\n");
+  Write(
+      "[BUTTONINFO]\nCONTROL_OK=10,20,80,24\nCONTROL_HELP=1,1,30,30\n"
+      "CONTROL_DengStatic=1,1,40,12\nCONTROL_BLFXLStaPic=1,1,20,20\n");
   IniFile layout(path);
   struct Case {
     const char* key;
@@ -67,8 +68,9 @@ TEST_F(SkinLayoutTest, PlacementFollowsTheOneOneRule) {
 }
 
 TEST_F(SkinLayoutTest, ScreenAndLabels) {
-  Write("[SCREEN]\nMain=back.jpg\nMask=\n[Control_Name]\nDeng=Lights\n"
-        "[Control_Name1]\nDeng=灯光\n");
+  Write(
+      "[SCREEN]\nMain=back.jpg\nMask=\n[Control_Name]\nDeng=Lights\n"
+      "[Control_Name1]\nDeng=灯光\n");
   IniFile layout(path);
   const SkinScreen screen = ReadSkinScreen(layout);
   EXPECT_EQ(screen.background, "back.jpg");

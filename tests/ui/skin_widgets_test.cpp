@@ -32,14 +32,17 @@ QApplication& App() {
 QImage Pattern(int width, int height, int seed) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7 + seed) & 0xFF, (y * 5) & 0xFF, seed));
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb((x * 7 + seed) & 0xFF, (y * 5) & 0xFF, seed));
   }
   return image;
 }
 
 bool SameArea(const QRegion& a, const QRegion& b) { return a.xored(b).isEmpty(); }
 
-QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Grab(QWidget& widget) {
+  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 class SkinWidgetsTest : public ::testing::Test {
  protected:
@@ -64,13 +67,15 @@ class SkinWidgetsTest : public ::testing::Test {
 TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   const QSize client(200, 100);
   const char* names[] = {"main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_disable.jpg"};
-  for (int i = 0; i < 4; ++i) Save(Pattern(client.width(), client.height(), 40 * i), names[i], "PNG");
+  for (int i = 0; i < 4; ++i)
+    Save(Pattern(client.width(), client.height(), 40 * i), names[i], "PNG");
   const auto layout = WriteIni("Main.ini", "[BUTTONINFO]\nCONTROL_OK=10,20,80,24\n");
   IniFile ini(layout);
 
-  ButtonFaces faces{LoadStatePicture(dir / names[0], client), LoadStatePicture(dir / names[1], client),
-                    LoadStatePicture(dir / names[2], client), LoadStatePicture(dir / names[0], client),
-                    LoadStatePicture(dir / names[3], client)};
+  ButtonFaces faces{
+      LoadStatePicture(dir / names[0], client), LoadStatePicture(dir / names[1], client),
+      LoadStatePicture(dir / names[2], client), LoadStatePicture(dir / names[0], client),
+      LoadStatePicture(dir / names[3], client)};
 
   QWidget window;
   window.resize(client);
@@ -80,7 +85,8 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   EXPECT_TRUE(button.isEnabled());
 
   auto expect_face = [&](const QPixmap& picture, const char* what) {
-    const QImage expected = picture.toImage().convertToFormat(QImage::Format_RGB32).copy(10, 20, 80, 24);
+    const QImage expected =
+        picture.toImage().convertToFormat(QImage::Format_RGB32).copy(10, 20, 80, 24);
     EXPECT_EQ(Grab(button), expected) << what;
   };
   expect_face(faces.normal, "normal");
@@ -101,7 +107,8 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   edge.SetFaces(190, 90, faces);
   const QImage beyond = Grab(edge);
   EXPECT_EQ(beyond.pixel(40, 40), qRgb(0, 0, 0));
-  EXPECT_EQ(beyond.pixel(5, 5), faces.normal.toImage().convertToFormat(QImage::Format_RGB32).pixel(195, 95));
+  EXPECT_EQ(beyond.pixel(5, 5),
+            faces.normal.toImage().convertToFormat(QImage::Format_RGB32).pixel(195, 95));
 
   // A missing state picture gives black faces.
   const QPixmap missing = LoadStatePicture(dir / "nothing.jpg", client);
@@ -142,7 +149,8 @@ TEST_F(SkinWidgetsTest, ColourFrameOverTheFaceAndBack) {
 
   button.SetColourFrame(0x0000FF, 50, true);  // red, 0x00BBGGRR
   const QImage framed = Grab(button);
-  for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(19, 11), QPoint(18, 5), QPoint(10, 0), QPoint(10, 1)}) {
+  for (QPoint p :
+       {QPoint(0, 0), QPoint(1, 1), QPoint(19, 11), QPoint(18, 5), QPoint(10, 0), QPoint(10, 1)}) {
     EXPECT_EQ(framed.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
   }
   EXPECT_EQ(framed.pixel(10, 6), qRgb(20, 30, 40));  // the face shows inside the frame
@@ -196,7 +204,8 @@ TEST_F(SkinWidgetsTest, WindowTakesSizeAndShapeFromItsPictures) {
   mask.fill(Qt::black);
   QPainter(&mask).fillRect(0, 0, 30, 40, Qt::white);
   Save(mask, "mask.bmp", "BMP");
-  TestDialog masked(102, nullptr, WriteIni("Other.ini", "[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
+  TestDialog masked(102, nullptr,
+                    WriteIni("Other.ini", "[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
   masked.Initialise();
   EXPECT_TRUE(SameArea(masked.mask(), QRegion(30, 0, 30, 40)));
   EXPECT_TRUE(masked.mask().contains(QPoint(45, 20)));
@@ -246,13 +255,16 @@ TEST_F(SkinWidgetsTest, ControlsCommandsAndTimersById) {
   back.fill(Qt::darkGray);
   Save(back, "back.png");
   TestDialog dialog(134, nullptr,
-                    WriteIni("Composite.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_CLEAR=4,5,10,10\n"));
+                    WriteIni("Composite.ini",
+                             "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_CLEAR=4,5,10,10\n"));
   dialog.Initialise();
-  CPngButton* clear = dialog.PlaceImageButton(1032, "CONTROL_CLEAR", dialog.Faces("a.jpg", "a.jpg", "a.jpg", "a.jpg", "a.jpg"));
+  CPngButton* clear = dialog.PlaceImageButton(
+      1032, "CONTROL_CLEAR", dialog.Faces("a.jpg", "a.jpg", "a.jpg", "a.jpg", "a.jpg"));
   EXPECT_EQ(dialog.Button(1032), clear);
   EXPECT_EQ(dialog.ControlId(clear), 1032);
   EXPECT_EQ(clear->geometry(), QRect(4, 5, 10, 10));
-  EXPECT_EQ(dialog.PlaceImageButton(1032, "CONTROL_CLEAR", {}), clear);  // placed again, not duplicated
+  EXPECT_EQ(dialog.PlaceImageButton(1032, "CONTROL_CLEAR", {}),
+            clear);  // placed again, not duplicated
 
   QTest::mouseClick(clear, Qt::LeftButton);
   QMenu menu;
@@ -302,7 +314,9 @@ TEST_F(SkinWidgetsTest, HoverLookEndsWhenTheWindowIsBlockedOrHidden) {
   QImage back(100, 60, QImage::Format_RGB32);
   back.fill(Qt::darkGray);
   Save(back, "back.png");
-  TestDialog dialog(102, nullptr, WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_OK=10,10,30,20\n"));
+  TestDialog dialog(
+      102, nullptr,
+      WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nCONTROL_OK=10,10,30,20\n"));
   dialog.Initialise();
   CPngButton* ok = dialog.PlaceImageButton(kIdOk, "CONTROL_OK", {});
   dialog.show();
@@ -320,22 +334,24 @@ TEST_F(SkinWidgetsTest, DraggingTheBackgroundMovesTheWindowButtonsDoNot) {
   QImage back(100, 60, QImage::Format_RGB32);
   back.fill(Qt::darkGray);
   Save(back, "back.png");
-  TestDialog dialog(102, nullptr,
-                    WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nOSTREL_LINK=60,20,30,20\n"));
+  TestDialog dialog(
+      102, nullptr,
+      WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n[BUTTONINFO]\nOSTREL_LINK=60,20,30,20\n"));
   dialog.Initialise();
   CPngButton* link = dialog.PlaceImageButton(1121, "OSTREL_LINK", {});
   dialog.move(100, 100);
   dialog.show();
   auto drag = [](QWidget* target, QWidget* window, QPoint from, QPoint by) {
     const QPointF global = target->mapToGlobal(QPointF(from));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
     QApplication::sendEvent(window, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
   };
   drag(&dialog, &dialog, QPoint(10, 10), QPoint(30, 20));

@@ -62,7 +62,8 @@ TEST_F(UpdateDialogTest, UpdateWithoutAStartableProgramSendsNothing) {
   };
   const Case cases[] = {
       {"nothing chosen", [] { return std::nullopt; }},
-      {"deleted since", [&] {
+      {"deleted since",
+       [&] {
          const auto path = WriteUpdater("gone");
          return path.string();
        }},
@@ -87,7 +88,8 @@ TEST_F(UpdateDialogTest, UpdateEntersBootModeOnceStartsTheProgramAndCloses) {
   const auto updater = WriteUpdater("updater");
   Choose(updater.string());
   ASSERT_EQ(prompter.file_dialogs.size(), 1u);
-  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[0].initial_dir), program.path() / "Package");
+  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[0].initial_dir),
+            program.path() / "Package");
   EXPECT_EQ(dialog->UpdaterPath(), updater);
   EXPECT_EQ(PathBoxText(), QString::fromStdString(updater.string()));
 
@@ -149,8 +151,8 @@ TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
   std::ofstream(blocker) << "x";
   const auto read_only = program.path() / "read-only";
   std::filesystem::create_directories(read_only);
-  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read |
-                                              std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      read_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   struct Case {
     std::filesystem::path file;
     const char* message;

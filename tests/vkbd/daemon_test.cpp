@@ -30,7 +30,7 @@ TEST_F(DaemonTest, DumpIsLowercaseHexOfEveryMemory) {
   m.key_blocks[1133] = 0xAB;
   const auto json = nlohmann::json::parse(MemoriesToJson(m));
   const std::vector<std::pair<std::string, size_t>> sizes = {
-      {"device_block", 44}, {"settings", 512},     {"key_blocks", 1134},
+      {"device_block", 44},       {"settings", 512},         {"key_blocks", 1134},
       {"default_key_block", 378}, {"macro_area", 255 * 128}, {"key_colours", 2048}};
   for (const auto& [name, size] : sizes) {
     SCOPED_TRACE(name);
@@ -52,16 +52,35 @@ TEST_F(DaemonTest, BadStateIsRefusedWithTheReason) {
   };
   const std::vector<Case> cases = {
       {"not JSON", [] { return std::string("{"); }, "not a JSON object"},
-      {"member missing", [&] { auto j = good; j.erase("settings"); return j.dump(); }, "settings"},
-      {"too short", [&] { auto j = good; j["device_block"] = "00"; return j.dump(); }, "device_block"},
-      {"not hex", [&] {
+      {"member missing",
+       [&] {
+         auto j = good;
+         j.erase("settings");
+         return j.dump();
+       },
+       "settings"},
+      {"too short",
+       [&] {
+         auto j = good;
+         j["device_block"] = "00";
+         return j.dump();
+       },
+       "device_block"},
+      {"not hex",
+       [&] {
          auto j = good;
          std::string s = j["key_colours"];
          s[0] = 'g';
          j["key_colours"] = s;
          return j.dump();
-       }, "key_colours"},
-      {"macro area beside the capacity", [&] { auto j = good; j["macro_area"] = "0000"; return j.dump(); },
+       },
+       "key_colours"},
+      {"macro area beside the capacity",
+       [&] {
+         auto j = good;
+         j["macro_area"] = "0000";
+         return j.dump();
+       },
        "macro_area"},
   };
   for (const Case& c : cases) {
@@ -105,9 +124,10 @@ TEST_F(DaemonTest, ControlWithoutADaemonFailsClearly) {
   std::string answer, error;
   EXPECT_FALSE(Control(socket, protocol::Encode(protocol::Message::kDump), &answer, &error));
   EXPECT_NE(error.find(socket), std::string::npos);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"dump", "--socket", socket}, {"plug", "--socket", socket},
-        {"press", "bank", "--socket", socket}, {"fault", "clear", "--socket", socket}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", "--socket", socket},
+                                               {"plug", "--socket", socket},
+                                               {"press", "bank", "--socket", socket},
+                                               {"fault", "clear", "--socket", socket}}) {
     EXPECT_EQ(testing::RunProgram(VKBD_PATH, args), 1) << args[0];
   }
 }

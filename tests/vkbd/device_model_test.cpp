@@ -9,7 +9,8 @@
 namespace tessaron::vkbd {
 namespace {
 
-Report Request(uint8_t command, uint8_t length, uint16_t offset, std::vector<uint8_t> payload = {}) {
+Report Request(uint8_t command, uint8_t length, uint16_t offset,
+               std::vector<uint8_t> payload = {}) {
   return link::BuildRequest(command, length, offset, payload.data(), payload.size());
 }
 
@@ -117,7 +118,8 @@ TEST(DeviceModel, KeyboardSideActionsSendConsumerCodes) {
   model.PressBank();
   model.PressTray(true);
   model.PressTray(false);
-  EXPECT_EQ(recorder.codes, (std::vector<uint16_t>{0x0402, 0x0401, 0x0403, 0x02FF, 0x1811, 0x1810}));
+  EXPECT_EQ(recorder.codes,
+            (std::vector<uint16_t>{0x0402, 0x0401, 0x0403, 0x02FF, 0x1811, 0x1810}));
   EXPECT_EQ(model.memories().device_block[10], 2);
   EXPECT_EQ(model.memories().settings[2 * 42], 2);  // the lighting key stepped effect 1 to 2
   model.SetPlugged(false);
@@ -155,7 +157,8 @@ TEST(DeviceModel, AimedFaultsWaitForTheirRequest) {
       got.push_back(status(model.HandleReport(r->data(), 64)));
     }
     EXPECT_EQ(got, c.statuses) << c.name;
-    EXPECT_EQ(recorder.plugs, c.kind == Kind::kUnplug ? std::vector<bool>{false} : std::vector<bool>{})
+    EXPECT_EQ(recorder.plugs,
+              c.kind == Kind::kUnplug ? std::vector<bool>{false} : std::vector<bool>{})
         << c.name;
   }
 

@@ -21,11 +21,11 @@
 #include "profiles/assignments.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_data.h"
+#include "support/fake_transports.h"
 #include "ui/ini_file.h"
 #include "ui/language.h"
 #include "ui/program_key.h"
 #include "vkbd/model/device_model.h"
-#include "support/fake_transports.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   FixedLanguage system;
   ui::Language language(program_dir, key, system);
   keys::MemoryViewSettings settings;
-  settings.values[language.Text("IDS_MACRO_ACTION_RECORD_DELAY")] = std::string(1, '1');  // a move: GCC 12 misreads a literal assignment
+  settings.values[language.Text("IDS_MACRO_ACTION_RECORD_DELAY")] =
+      std::string(1, '1');  // a move: GCC 12 misreads a literal assignment
 
   macros::MacroRecord record{};
   macros::SetName(record, u"Quick reload");
@@ -90,14 +91,17 @@ int main(int argc, char** argv) {
 
   keys::Tessaron_DlgComposite dialog(
       nullptr, program_dir / "Skins" / "Composite.ini",
-      keys::CompositeContext{working, [&] { return profiles::CurrentLayer(commands); }, language, prompter, settings, clock}, keys::CompositeHooks{});
+      keys::CompositeContext{working, [&] { return profiles::CurrentLayer(commands); }, language,
+                             prompter, settings, clock},
+      keys::CompositeHooks{});
   dialog.SetTarget(0x3B, 1010);
   dialog.move(40, 40);
   dialog.show();
 
   // Record: R pressed, Shift+2 typed, R released, with measured pauses.
   dialog.SendCommand(keys::composite_id::kRecord);
-  const std::pair<uint16_t, bool> strokes[] = {{19, false}, {42, false}, {3, false}, {3, true}, {42, true}, {19, true}};
+  const std::pair<uint16_t, bool> strokes[] = {{19, false}, {42, false}, {3, false},
+                                               {3, true},   {42, true},  {19, true}};
   int pause = 180;
   for (const auto& [evdev, release] : strokes) {
     clock.SleepFor(Millis(pause));

@@ -16,7 +16,8 @@ struct DialogLayout {
   std::vector<std::pair<QRect, QString>> panels;
 };
 
-QImage DrawDialog(const DialogLayout& d, State state, bool with_buttons, const QColor& tint = QColor()) {
+QImage DrawDialog(const DialogLayout& d, State state, bool with_buttons,
+                  const QColor& tint = QColor()) {
   QImage image = NewImage(d.size.width(), d.size.height(), Qt::white);
   QPainter p(&image);
   Begin(p);
@@ -29,7 +30,8 @@ QImage DrawDialog(const DialogLayout& d, State state, bool with_buttons, const Q
       // Each page's pictures carry its own accent along the frame's top edge.
       p.save();
       p.setPen(QPen(tint, 2));
-      p.drawLine(QPointF(rect.left() + 12, rect.top() + 1), QPointF(rect.right() - 12, rect.top() + 1));
+      p.drawLine(QPointF(rect.left() + 12, rect.top() + 1),
+                 QPointF(rect.right() - 12, rect.top() + 1));
       p.restore();
     }
   }
@@ -163,10 +165,11 @@ void WriteDialogSkins(const std::filesystem::path& dir) {
   SaveImage(DrawDialog(composite, State::kNormal, false), dir / "composite_back.png");
   SaveImage(RoundedMask(composite_size, 14), dir / "composite_mask.png");
   // One set of state pictures per page, each with its page's accent on the frame.
-  const std::pair<const char*, QColor> pages[] = {
-      {"key", colours::kAccent},          {"macro", QColor(0xFF, 0x9F, 0x43)},
-      {"macro2", QColor(0xFF, 0x9F, 0x43)}, {"media", QColor(0x8E, 0x7C, 0xFF)},
-      {"function", QColor(0x5A, 0xB4, 0xFF)}};
+  const std::pair<const char*, QColor> pages[] = {{"key", colours::kAccent},
+                                                  {"macro", QColor(0xFF, 0x9F, 0x43)},
+                                                  {"macro2", QColor(0xFF, 0x9F, 0x43)},
+                                                  {"media", QColor(0x8E, 0x7C, 0xFF)},
+                                                  {"function", QColor(0x5A, 0xB4, 0xFF)}};
   for (const auto& [page, tint] : pages) {
     const std::string name = page;
     const DialogLayout layout = CompositePageLayout(composite, name);

@@ -44,7 +44,8 @@ void Toggle(QImage& image, bool on, bool rainbow) {
 }
 
 // A small button face with a symbol, pressed or not.
-void SymbolButton(QImage& image, bool pressed, const std::function<void(QPainter&, QRectF, QColor)>& symbol) {
+void SymbolButton(QImage& image, bool pressed,
+                  const std::function<void(QPainter&, QRectF, QColor)>& symbol) {
   QPainter p(&image);
   Begin(p);
   const QRectF r = QRectF(image.rect()).adjusted(1, 1, -1, -1);
@@ -165,7 +166,8 @@ QImage SpinnerFrame(const QImage& base, int frame) {
   return image;
 }
 
-// Drawn on a 64-unit grid and scaled, so the desktop's program icon is the same picture at any size.
+// Drawn on a 64-unit grid and scaled, so the desktop's program icon is the same picture at any
+// size.
 QImage Icon(const QColor& accent, bool dot, int size = 64) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -199,7 +201,9 @@ QImage Icon(const QColor& accent, bool dot, int size = 64) {
 
 void WriteLightingBitmaps(const std::filesystem::path& dir) {
   const QImage back = MainBackground();
-  auto save = [&](const QImage& image, const std::string& name) { SaveImage(image, dir / (name + ".bmp")); };
+  auto save = [&](const QImage& image, const std::string& name) {
+    SaveImage(image, dir / (name + ".bmp"));
+  };
 
   for (bool on : {false, true}) {
     QImage deng = Base(back, "CONTROL_DengStaPic");
@@ -209,7 +213,8 @@ void WriteLightingBitmaps(const std::filesystem::path& dir) {
     Toggle(sjs, on, true);
     save(sjs, on ? "sjsdown" : "sjsup");
   }
-  const std::pair<const char*, qreal> arrows[] = {{"left", 180}, {"right", 0}, {"up", -90}, {"down", 90}};
+  const std::pair<const char*, qreal> arrows[] = {
+      {"left", 180}, {"right", 0}, {"up", -90}, {"down", 90}};
   for (const auto& [name, angle] : arrows) {
     for (bool pressed : {false, true}) {
       QImage image = Base(back, "CONTROL_BLFXLStaPic");
@@ -221,7 +226,8 @@ void WriteLightingBitmaps(const std::filesystem::path& dir) {
   for (bool spread : {true, false}) {
     for (bool pressed : {false, true}) {
       QImage image = Base(back, "CONTROL_BLFXLStaPic");
-      SymbolButton(image, pressed, [spread](QPainter& p, QRectF r, QColor c) { SpreadOrGather(p, r, c, spread); });
+      SymbolButton(image, pressed,
+                   [spread](QPainter& p, QRectF r, QColor c) { SpreadOrGather(p, r, c, spread); });
       save(image, std::string(spread ? "kuosan" : "julong") + (pressed ? "down" : ""));
     }
   }
@@ -229,7 +235,8 @@ void WriteLightingBitmaps(const std::filesystem::path& dir) {
                                                      {"huang", QColor(0xFF, 0xC8, 0x2E)},
                                                      {"lv", QColor(0x3B, 0xE0, 0x6E)},
                                                      {"lan", QColor(0x3B, 0x8B, 0xFF)}};
-  const char* swatch_keys[] = {"CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC", "CONTROL_LANPIC"};
+  const char* swatch_keys[] = {"CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC",
+                               "CONTROL_LANPIC"};
   for (int i = 0; i < 4; ++i) {
     for (bool chosen : {false, true}) {
       QImage image = Base(back, swatch_keys[i]);
@@ -273,7 +280,8 @@ void WriteLightingBitmaps(const std::filesystem::path& dir) {
     }
   }
   const QImage spinner_base = Base(back, "CONTROL_JDTStatic");
-  for (int frame = 1; frame <= 10; ++frame) save(SpinnerFrame(spinner_base, frame - 1), "jdt" + std::to_string(frame));
+  for (int frame = 1; frame <= 10; ++frame)
+    save(SpinnerFrame(spinner_base, frame - 1), "jdt" + std::to_string(frame));
   // Brightness faces 0..25 (image v for v <= 5, v + 1 above; image 6 repeats 5), speed 27..51.
   const QImage light_base = Base(back, "CONTROL_LightSlider");
   for (int image = 0; image <= 25; ++image) {
@@ -309,7 +317,8 @@ struct Rgb {
 
 Rgb Lerp(Rgb a, Rgb b, double t) {
   t = std::clamp(t, 0.0, 1.0);
-  return Rgb{static_cast<int>(std::lround(a.r + (b.r - a.r) * t)), static_cast<int>(std::lround(a.g + (b.g - a.g) * t)),
+  return Rgb{static_cast<int>(std::lround(a.r + (b.r - a.r) * t)),
+             static_cast<int>(std::lround(a.g + (b.g - a.g) * t)),
              static_cast<int>(std::lround(a.b + (b.b - a.b) * t))};
 }
 
@@ -343,38 +352,57 @@ struct UserMode {
 void WriteUserModes(const std::filesystem::path& dir) {
   const double width = 23.0;  // key units across the board
   const Rgb teal{47, 212, 196}, violet{124, 108, 255}, orange{255, 122, 48}, magenta{236, 64, 160},
-      deep_blue{20, 60, 200}, cyan{60, 220, 255}, white{255, 255, 255}, red{255, 40, 40}, yellow{255, 210, 40},
-      dim_blue{30, 50, 120}, green{50, 230, 110}, pink{255, 70, 180};
+      deep_blue{20, 60, 200}, cyan{60, 220, 255}, white{255, 255, 255}, red{255, 40, 40},
+      yellow{255, 210, 40}, dim_blue{30, 50, 120}, green{50, 230, 110}, pink{255, 70, 180};
   const std::vector<UserMode> modes = {
-      {"Aurora", teal, violet, 0, [&](const KeySpot& k) { return std::pair{Lerp(teal, violet, k.x / width), false}; }},
+      {"Aurora", teal, violet, 0,
+       [&](const KeySpot& k) {
+         return std::pair{Lerp(teal, violet, k.x / width), false};
+       }},
       {"Sunset", orange, magenta, 0,
-       [&](const KeySpot& k) { return std::pair{Lerp(Lerp(yellow, orange, k.y / 6.5), magenta, k.x / width * 0.8), false}; }},
-      {"Ocean", deep_blue, cyan, 0, [&](const KeySpot& k) { return std::pair{Lerp(cyan, deep_blue, k.y / 6.5), false}; }},
+       [&](const KeySpot& k) {
+         return std::pair{Lerp(Lerp(yellow, orange, k.y / 6.5), magenta, k.x / width * 0.8), false};
+       }},
+      {"Ocean", deep_blue, cyan, 0,
+       [&](const KeySpot& k) {
+         return std::pair{Lerp(cyan, deep_blue, k.y / 6.5), false};
+       }},
       {"Gaming", dim_blue, red, 1,
        [&](const KeySpot& k) {
-         if (IsOneOf(k.name, {"W", "A", "S", "D", "Up", "Down", "Left", "Right"})) return std::pair{red, false};
-         if (IsOneOf(k.name, {"Esc", "Space", "LeftShift", "LeftCtrl", "Q", "E", "R", "F"})) return std::pair{orange, false};
+         if (IsOneOf(k.name, {"W", "A", "S", "D", "Up", "Down", "Left", "Right"}))
+           return std::pair{red, false};
+         if (IsOneOf(k.name, {"Esc", "Space", "LeftShift", "LeftCtrl", "Q", "E", "R", "F"}))
+           return std::pair{orange, false};
          return std::pair{dim_blue, true};
        }},
-      {"Rainbow", white, red, 0, [&](const KeySpot& k) { return std::pair{Hue(k.x / (width + 2)), false}; }},
+      {"Rainbow", white, red, 0,
+       [&](const KeySpot& k) {
+         return std::pair{Hue(k.x / (width + 2)), false};
+       }},
       {"Glacier", white, cyan, 1,
        [&](const KeySpot& k) {
          if (k.y < 1) return std::pair{cyan, false};
          return std::pair{white, true};
        }},
-      {"Ember", red, yellow, 0, [&](const KeySpot& k) { return std::pair{Lerp(yellow, red, k.y / 6.0), false}; }},
+      {"Ember", red, yellow, 0,
+       [&](const KeySpot& k) {
+         return std::pair{Lerp(yellow, red, k.y / 6.0), false};
+       }},
       {"Synthwave", pink, cyan, 0,
        [&](const KeySpot& k) {
          if (k.y < 1) return std::pair{cyan, false};
          return std::pair{Lerp(pink, violet, k.x / width), false};
        }},
       {"Forest", green, yellow, 0,
-       [&](const KeySpot& k) { return std::pair{Lerp(green, Rgb{10, 120, 60}, (k.x / width + k.y / 6.5) / 2), false}; }},
+       [&](const KeySpot& k) {
+         return std::pair{Lerp(green, Rgb{10, 120, 60}, (k.x / width + k.y / 6.5) / 2), false};
+       }},
       {"Studio", white, teal, 1,
        [&](const KeySpot& k) {
-         const bool modifier = IsOneOf(k.name, {"Esc", "Tab", "CapsLock", "LeftShift", "RightShift", "LeftCtrl",
-                                                "RightCtrl", "LeftAlt", "RightAlt", "LeftWin", "RightWin", "App",
-                                                "Enter", "Backspace", "Fn", "NumEnter"});
+         const bool modifier =
+             IsOneOf(k.name, {"Esc", "Tab", "CapsLock", "LeftShift", "RightShift", "LeftCtrl",
+                              "RightCtrl", "LeftAlt", "RightAlt", "LeftWin", "RightWin", "App",
+                              "Enter", "Backspace", "Fn", "NumEnter"});
          return modifier ? std::pair{teal, false} : std::pair{white, true};
        }},
   };
@@ -386,7 +414,8 @@ void WriteUserModes(const std::filesystem::path& dir) {
   for (size_t i = 0; i < modes.size(); ++i) {
     const UserMode& mode = modes[i];
     out << "\r\n[Mode" << i << "]\r\n";
-    out << "tool=" << mode.tool << "\r\njcolor=" << Triple(mode.base) << "\r\ncolor=" << Triple(mode.paint) << "\r\n";
+    out << "tool=" << mode.tool << "\r\njcolor=" << Triple(mode.base)
+        << "\r\ncolor=" << Triple(mode.paint) << "\r\n";
     // Entries in colour-index order; the G buttons (125) follow the base colour.
     std::map<int, std::pair<Rgb, bool>> entries;
     for (const KeySpot& k : spots) entries[k.colour_index] = mode.colour(k);

@@ -19,7 +19,7 @@ constexpr int kKeysY = 158;  // top of the function row
 constexpr int kGX = 61;      // G column
 
 struct KeyPlace {
-  const char* name;  // stable name of the key button table
+  const char* name;   // stable name of the key button table
   double x, y, w, h;  // in key units from the main block's origin
   const char* legend;
   const char* shifted;
@@ -28,65 +28,122 @@ struct KeyPlace {
 // ANSI full-size layout: function row, five rows, navigation block, numeric pad.
 const KeyPlace kKeyPlaces[] = {
     {"Esc", 0, 0, 1, 1, "Esc", ""},
-    {"F1", 2, 0, 1, 1, "F1", ""}, {"F2", 3, 0, 1, 1, "F2", ""}, {"F3", 4, 0, 1, 1, "F3", ""},
-    {"F4", 5, 0, 1, 1, "F4", ""}, {"F5", 6.5, 0, 1, 1, "F5", ""}, {"F6", 7.5, 0, 1, 1, "F6", ""},
-    {"F7", 8.5, 0, 1, 1, "F7", ""}, {"F8", 9.5, 0, 1, 1, "F8", ""}, {"F9", 11, 0, 1, 1, "F9", ""},
-    {"F10", 12, 0, 1, 1, "F10", ""}, {"F11", 13, 0, 1, 1, "F11", ""}, {"F12", 14, 0, 1, 1, "F12", ""},
-    {"PrintScreen", 15.5, 0, 1, 1, "PrtSc", ""}, {"ScrollLock", 16.5, 0, 1, 1, "ScrLk", ""},
+    {"F1", 2, 0, 1, 1, "F1", ""},
+    {"F2", 3, 0, 1, 1, "F2", ""},
+    {"F3", 4, 0, 1, 1, "F3", ""},
+    {"F4", 5, 0, 1, 1, "F4", ""},
+    {"F5", 6.5, 0, 1, 1, "F5", ""},
+    {"F6", 7.5, 0, 1, 1, "F6", ""},
+    {"F7", 8.5, 0, 1, 1, "F7", ""},
+    {"F8", 9.5, 0, 1, 1, "F8", ""},
+    {"F9", 11, 0, 1, 1, "F9", ""},
+    {"F10", 12, 0, 1, 1, "F10", ""},
+    {"F11", 13, 0, 1, 1, "F11", ""},
+    {"F12", 14, 0, 1, 1, "F12", ""},
+    {"PrintScreen", 15.5, 0, 1, 1, "PrtSc", ""},
+    {"ScrollLock", 16.5, 0, 1, 1, "ScrLk", ""},
     {"Pause", 17.5, 0, 1, 1, "Pause", ""},
     // Number row.
-    {"Grave", 0, 1.5, 1, 1, "`", "~"}, {"1", 1, 1.5, 1, 1, "1", "!"}, {"2", 2, 1.5, 1, 1, "2", "@"},
-    {"3", 3, 1.5, 1, 1, "3", "#"}, {"4", 4, 1.5, 1, 1, "4", "$"}, {"5", 5, 1.5, 1, 1, "5", "%"},
-    {"6", 6, 1.5, 1, 1, "6", "^"}, {"7", 7, 1.5, 1, 1, "7", "&"}, {"8", 8, 1.5, 1, 1, "8", "*"},
-    {"9", 9, 1.5, 1, 1, "9", "("}, {"0", 10, 1.5, 1, 1, "0", ")"}, {"Minus", 11, 1.5, 1, 1, "-", "_"},
-    {"Equals", 12, 1.5, 1, 1, "=", "+"}, {"Backspace", 13, 1.5, 2, 1, "Backspace", ""},
-    {"Insert", 15.5, 1.5, 1, 1, "Ins", ""}, {"Home", 16.5, 1.5, 1, 1, "Home", ""},
+    {"Grave", 0, 1.5, 1, 1, "`", "~"},
+    {"1", 1, 1.5, 1, 1, "1", "!"},
+    {"2", 2, 1.5, 1, 1, "2", "@"},
+    {"3", 3, 1.5, 1, 1, "3", "#"},
+    {"4", 4, 1.5, 1, 1, "4", "$"},
+    {"5", 5, 1.5, 1, 1, "5", "%"},
+    {"6", 6, 1.5, 1, 1, "6", "^"},
+    {"7", 7, 1.5, 1, 1, "7", "&"},
+    {"8", 8, 1.5, 1, 1, "8", "*"},
+    {"9", 9, 1.5, 1, 1, "9", "("},
+    {"0", 10, 1.5, 1, 1, "0", ")"},
+    {"Minus", 11, 1.5, 1, 1, "-", "_"},
+    {"Equals", 12, 1.5, 1, 1, "=", "+"},
+    {"Backspace", 13, 1.5, 2, 1, "Backspace", ""},
+    {"Insert", 15.5, 1.5, 1, 1, "Ins", ""},
+    {"Home", 16.5, 1.5, 1, 1, "Home", ""},
     {"PageUp", 17.5, 1.5, 1, 1, "PgUp", ""},
-    {"NumLock", 19, 1.5, 1, 1, "Num", ""}, {"NumSlash", 20, 1.5, 1, 1, "/", ""},
-    {"NumStar", 21, 1.5, 1, 1, "*", ""}, {"NumMinus", 22, 1.5, 1, 1, "\u2212", ""},
+    {"NumLock", 19, 1.5, 1, 1, "Num", ""},
+    {"NumSlash", 20, 1.5, 1, 1, "/", ""},
+    {"NumStar", 21, 1.5, 1, 1, "*", ""},
+    {"NumMinus", 22, 1.5, 1, 1, "\u2212", ""},
     // Top letter row.
-    {"Tab", 0, 2.5, 1.5, 1, "Tab", ""}, {"Q", 1.5, 2.5, 1, 1, "Q", ""}, {"W", 2.5, 2.5, 1, 1, "W", ""},
-    {"E", 3.5, 2.5, 1, 1, "E", ""}, {"R", 4.5, 2.5, 1, 1, "R", ""}, {"T", 5.5, 2.5, 1, 1, "T", ""},
-    {"Y", 6.5, 2.5, 1, 1, "Y", ""}, {"U", 7.5, 2.5, 1, 1, "U", ""}, {"I", 8.5, 2.5, 1, 1, "I", ""},
-    {"O", 9.5, 2.5, 1, 1, "O", ""}, {"P", 10.5, 2.5, 1, 1, "P", ""},
-    {"LeftBracket", 11.5, 2.5, 1, 1, "[", "{"}, {"RightBracket", 12.5, 2.5, 1, 1, "]", "}"},
+    {"Tab", 0, 2.5, 1.5, 1, "Tab", ""},
+    {"Q", 1.5, 2.5, 1, 1, "Q", ""},
+    {"W", 2.5, 2.5, 1, 1, "W", ""},
+    {"E", 3.5, 2.5, 1, 1, "E", ""},
+    {"R", 4.5, 2.5, 1, 1, "R", ""},
+    {"T", 5.5, 2.5, 1, 1, "T", ""},
+    {"Y", 6.5, 2.5, 1, 1, "Y", ""},
+    {"U", 7.5, 2.5, 1, 1, "U", ""},
+    {"I", 8.5, 2.5, 1, 1, "I", ""},
+    {"O", 9.5, 2.5, 1, 1, "O", ""},
+    {"P", 10.5, 2.5, 1, 1, "P", ""},
+    {"LeftBracket", 11.5, 2.5, 1, 1, "[", "{"},
+    {"RightBracket", 12.5, 2.5, 1, 1, "]", "}"},
     {"Backslash", 13.5, 2.5, 1.5, 1, "\\", "|"},
-    {"Delete", 15.5, 2.5, 1, 1, "Del", ""}, {"End", 16.5, 2.5, 1, 1, "End", ""},
+    {"Delete", 15.5, 2.5, 1, 1, "Del", ""},
+    {"End", 16.5, 2.5, 1, 1, "End", ""},
     {"PageDown", 17.5, 2.5, 1, 1, "PgDn", ""},
-    {"Num7", 19, 2.5, 1, 1, "7", ""}, {"Num8", 20, 2.5, 1, 1, "8", ""}, {"Num9", 21, 2.5, 1, 1, "9", ""},
+    {"Num7", 19, 2.5, 1, 1, "7", ""},
+    {"Num8", 20, 2.5, 1, 1, "8", ""},
+    {"Num9", 21, 2.5, 1, 1, "9", ""},
     {"NumPlus", 22, 2.5, 1, 2, "+", ""},
     // Home row.
-    {"CapsLock", 0, 3.5, 1.75, 1, "Caps Lock", ""}, {"A", 1.75, 3.5, 1, 1, "A", ""},
-    {"S", 2.75, 3.5, 1, 1, "S", ""}, {"D", 3.75, 3.5, 1, 1, "D", ""}, {"F", 4.75, 3.5, 1, 1, "F", ""},
-    {"G", 5.75, 3.5, 1, 1, "G", ""}, {"H", 6.75, 3.5, 1, 1, "H", ""}, {"J", 7.75, 3.5, 1, 1, "J", ""},
-    {"K", 8.75, 3.5, 1, 1, "K", ""}, {"L", 9.75, 3.5, 1, 1, "L", ""},
-    {"Semicolon", 10.75, 3.5, 1, 1, ";", ":"}, {"Quote", 11.75, 3.5, 1, 1, "'", "\""},
+    {"CapsLock", 0, 3.5, 1.75, 1, "Caps Lock", ""},
+    {"A", 1.75, 3.5, 1, 1, "A", ""},
+    {"S", 2.75, 3.5, 1, 1, "S", ""},
+    {"D", 3.75, 3.5, 1, 1, "D", ""},
+    {"F", 4.75, 3.5, 1, 1, "F", ""},
+    {"G", 5.75, 3.5, 1, 1, "G", ""},
+    {"H", 6.75, 3.5, 1, 1, "H", ""},
+    {"J", 7.75, 3.5, 1, 1, "J", ""},
+    {"K", 8.75, 3.5, 1, 1, "K", ""},
+    {"L", 9.75, 3.5, 1, 1, "L", ""},
+    {"Semicolon", 10.75, 3.5, 1, 1, ";", ":"},
+    {"Quote", 11.75, 3.5, 1, 1, "'", "\""},
     {"Enter", 12.75, 3.5, 2.25, 1, "Enter", ""},
-    {"Num4", 19, 3.5, 1, 1, "4", ""}, {"Num5", 20, 3.5, 1, 1, "5", ""}, {"Num6", 21, 3.5, 1, 1, "6", ""},
+    {"Num4", 19, 3.5, 1, 1, "4", ""},
+    {"Num5", 20, 3.5, 1, 1, "5", ""},
+    {"Num6", 21, 3.5, 1, 1, "6", ""},
     // Bottom letter row.
-    {"LeftShift", 0, 4.5, 2.25, 1, "Shift", ""}, {"Z", 2.25, 4.5, 1, 1, "Z", ""},
-    {"X", 3.25, 4.5, 1, 1, "X", ""}, {"C", 4.25, 4.5, 1, 1, "C", ""}, {"V", 5.25, 4.5, 1, 1, "V", ""},
-    {"B", 6.25, 4.5, 1, 1, "B", ""}, {"N", 7.25, 4.5, 1, 1, "N", ""}, {"M", 8.25, 4.5, 1, 1, "M", ""},
-    {"Comma", 9.25, 4.5, 1, 1, ",", "<"}, {"Period", 10.25, 4.5, 1, 1, ".", ">"},
-    {"Slash", 11.25, 4.5, 1, 1, "/", "?"}, {"RightShift", 12.25, 4.5, 2.75, 1, "Shift", ""},
+    {"LeftShift", 0, 4.5, 2.25, 1, "Shift", ""},
+    {"Z", 2.25, 4.5, 1, 1, "Z", ""},
+    {"X", 3.25, 4.5, 1, 1, "X", ""},
+    {"C", 4.25, 4.5, 1, 1, "C", ""},
+    {"V", 5.25, 4.5, 1, 1, "V", ""},
+    {"B", 6.25, 4.5, 1, 1, "B", ""},
+    {"N", 7.25, 4.5, 1, 1, "N", ""},
+    {"M", 8.25, 4.5, 1, 1, "M", ""},
+    {"Comma", 9.25, 4.5, 1, 1, ",", "<"},
+    {"Period", 10.25, 4.5, 1, 1, ".", ">"},
+    {"Slash", 11.25, 4.5, 1, 1, "/", "?"},
+    {"RightShift", 12.25, 4.5, 2.75, 1, "Shift", ""},
     {"Up", 16.5, 4.5, 1, 1, "\u2191", ""},
-    {"Num1", 19, 4.5, 1, 1, "1", ""}, {"Num2", 20, 4.5, 1, 1, "2", ""}, {"Num3", 21, 4.5, 1, 1, "3", ""},
+    {"Num1", 19, 4.5, 1, 1, "1", ""},
+    {"Num2", 20, 4.5, 1, 1, "2", ""},
+    {"Num3", 21, 4.5, 1, 1, "3", ""},
     {"NumEnter", 22, 4.5, 1, 2, "Enter", ""},
     // Space row.
-    {"LeftCtrl", 0, 5.5, 1.25, 1, "Ctrl", ""}, {"LeftWin", 1.25, 5.5, 1.25, 1, "Win", ""},
-    {"LeftAlt", 2.5, 5.5, 1.25, 1, "Alt", ""}, {"Space", 3.75, 5.5, 6.25, 1, "", ""},
-    {"RightAlt", 10, 5.5, 1, 1, "Alt", ""}, {"RightWin", 11, 5.5, 1, 1, "Win", ""},
-    {"Fn", 12, 5.5, 1, 1, "Fn", ""}, {"App", 13, 5.5, 1, 1, "Menu", ""},
+    {"LeftCtrl", 0, 5.5, 1.25, 1, "Ctrl", ""},
+    {"LeftWin", 1.25, 5.5, 1.25, 1, "Win", ""},
+    {"LeftAlt", 2.5, 5.5, 1.25, 1, "Alt", ""},
+    {"Space", 3.75, 5.5, 6.25, 1, "", ""},
+    {"RightAlt", 10, 5.5, 1, 1, "Alt", ""},
+    {"RightWin", 11, 5.5, 1, 1, "Win", ""},
+    {"Fn", 12, 5.5, 1, 1, "Fn", ""},
+    {"App", 13, 5.5, 1, 1, "Menu", ""},
     {"RightCtrl", 14, 5.5, 1, 1, "Ctrl", ""},
-    {"Left", 15.5, 5.5, 1, 1, "\u2190", ""}, {"Down", 16.5, 5.5, 1, 1, "\u2193", ""},
+    {"Left", 15.5, 5.5, 1, 1, "\u2190", ""},
+    {"Down", 16.5, 5.5, 1, 1, "\u2193", ""},
     {"Right", 17.5, 5.5, 1, 1, "\u2192", ""},
-    {"Num0", 19, 5.5, 2, 1, "0", ""}, {"NumPeriod", 21, 5.5, 1, 1, ".", ""},
+    {"Num0", 19, 5.5, 2, 1, "0", ""},
+    {"NumPeriod", 21, 5.5, 1, 1, ".", ""},
 };
 
 QRect KeyRect(const KeyPlace& k) {
   const int x = kMainX + static_cast<int>(k.x * kPitch + 0.5);
   const int y = kKeysY + static_cast<int>(k.y * kPitch + 0.5);
-  return QRect(x, y, static_cast<int>(k.w * kPitch + 0.5) - kGap, static_cast<int>(k.h * kPitch + 0.5) - kGap);
+  return QRect(x, y, static_cast<int>(k.w * kPitch + 0.5) - kGap,
+               static_cast<int>(k.h * kPitch + 0.5) - kGap);
 }
 
 // Areas of the window.
@@ -95,15 +152,16 @@ const QRect kLightingCard(39, 466, 780, 178);
 const QRect kRateCard(831, 466, 330, 178);
 
 struct MainLayout {
-  std::vector<Control> buttons;                  // image buttons: drawn in the state pictures
+  std::vector<Control> buttons;                       // image buttons: drawn in the state pictures
   std::vector<std::pair<std::string, QRect>> others;  // labels, pictures, combo boxes, sliders
   std::vector<std::pair<std::string, QRect>> variants;  // direction layouts with suffix 2 and 3
-  std::vector<QRect> fields;                     // frames drawn on the background for combo boxes
+  std::vector<QRect> fields;  // frames drawn on the background for combo boxes
 };
 
 MainLayout BuildLayout() {
   MainLayout m;
-  auto button = [&](const std::string& key, QRect r, Look look, QString text = {}, QString text2 = {}) {
+  auto button = [&](const std::string& key, QRect r, Look look, QString text = {},
+                    QString text2 = {}) {
     m.buttons.push_back(Control{key, r, look, std::move(text), std::move(text2)});
   };
   auto other = [&](const std::string& key, QRect r) { m.others.emplace_back(key, r); };
@@ -124,7 +182,8 @@ MainLayout BuildLayout() {
   button("FUNC_MACRO", QRect(39, 68, 120, 32), Look::kPill);
   button("FUNC_DEFAULT", QRect(165, 68, 120, 32), Look::kPill);
   button("FUNC_SWITCH", QRect(291, 68, 260, 32), Look::kPill);
-  other("CONTROL_Absent", QRect(570, 68, 590, 32));  // the line shown while the keyboard is unplugged
+  other("CONTROL_Absent",
+        QRect(570, 68, 590, 32));  // the line shown while the keyboard is unplugged
 
   // Deck header: page keys D1..D6 with the page switch, lock indicators over the numeric pad.
   const int header_y = 122;
@@ -132,8 +191,8 @@ MainLayout BuildLayout() {
   button("FLIP_0", QRect(kMainX + 30, header_y, 44, 26), Look::kChip, "F1\u2013F4");
   button("FLIP_2", QRect(kMainX + 78, header_y, 26, 26), Look::kTextPill, "right");
   for (int d = 0; d < 6; ++d) {
-    button("FUNC_D" + std::to_string(d + 1), QRect(kMainX + 118 + d * 48, header_y, 44, 26), Look::kSmallKey,
-           QStringLiteral("D%1").arg(d + 1));
+    button("FUNC_D" + std::to_string(d + 1), QRect(kMainX + 118 + d * 48, header_y, 44, 26),
+           Look::kSmallKey, QStringLiteral("D%1").arg(d + 1));
   }
   const int lock_x = kMainX + 19 * kPitch;
   button("LOCK_NUM", QRect(lock_x, header_y, 44, 26), Look::kLed, "NUM");
@@ -154,8 +213,8 @@ MainLayout BuildLayout() {
     }
     const tessaron::keys::KeyButton* key = tessaron::keys::FindKeyButtonByName(name);
     if (key == nullptr) continue;
-    button(tessaron::keys::KeyButtonSkinKey(*key), KeyRect(k), Look::kKey, QString::fromUtf8(k.legend),
-           QString::fromUtf8(k.shifted));
+    button(tessaron::keys::KeyButtonSkinKey(*key), KeyRect(k), Look::kKey,
+           QString::fromUtf8(k.legend), QString::fromUtf8(k.shifted));
   }
 
   // Lighting card.
@@ -213,8 +272,8 @@ MainLayout BuildLayout() {
   other("CONTROL_UsbStatic", QRect(rx, kRateCard.y() + 8, 200, 18));
   const char* rates[] = {"125 Hz", "250 Hz", "500 Hz", "1000 Hz"};
   for (int i = 0; i < 4; ++i) {
-    button("FUNC_REPORT" + std::to_string(i + 1), QRect(rx + i * 75, kRateCard.y() + 34, 70, 30), Look::kChip,
-           QString::fromLatin1(rates[i]));
+    button("FUNC_REPORT" + std::to_string(i + 1), QRect(rx + i * 75, kRateCard.y() + 34, 70, 30),
+           Look::kChip, QString::fromLatin1(rates[i]));
   }
 
   // Bottom bar.
@@ -246,7 +305,8 @@ QImage DrawMain(const MainLayout& m, State state, bool with_buttons) {
     // A thin accent line under the deck header.
     QLinearGradient accent(kDeck.left() + 40, 0, kDeck.right() - 40, 0);
     accent.setColorAt(0, QColor(0, 0, 0, 0));
-    accent.setColorAt(0.5, QColor(colours::kAccent.red(), colours::kAccent.green(), colours::kAccent.blue(), 90));
+    accent.setColorAt(
+        0.5, QColor(colours::kAccent.red(), colours::kAccent.green(), colours::kAccent.blue(), 90));
     accent.setColorAt(1, QColor(0, 0, 0, 0));
     p.setPen(QPen(QBrush(accent), 1));
     p.drawLine(QPointF(kDeck.left() + 40, 152.5), QPointF(kDeck.right() - 40, 152.5));
@@ -324,15 +384,25 @@ void WriteMainSkin(const std::filesystem::path& dir) {
   for (const auto& [key, rect] : m.variants) ini.Rect(key, rect);
   ini.Section("Control_Name");
   const std::pair<const char*, const char*> english[] = {
-      {"Usb", "Report rate"}, {"Lighting", "Lighting"}, {"Working", "Default mode: lighting is set on the keyboard"},
-      {"Profiles", "Profile"}, {"Deng", "Lighting"}, {"Light", "Brightness"}, {"FX", "Direction"},
-      {"Speed", "Speed"}, {"Color", "Colour"}, {"JColor", "Base colour"}, {"DC", "Multicolour"}, {"Tool", "Tool"}};
+      {"Usb", "Report rate"},
+      {"Lighting", "Lighting"},
+      {"Working", "Default mode: lighting is set on the keyboard"},
+      {"Profiles", "Profile"},
+      {"Deng", "Lighting"},
+      {"Light", "Brightness"},
+      {"FX", "Direction"},
+      {"Speed", "Speed"},
+      {"Color", "Colour"},
+      {"JColor", "Base colour"},
+      {"DC", "Multicolour"},
+      {"Tool", "Tool"}};
   for (const auto& [key, text] : english) ini.Value(key, text);
   ini.Section("Control_Name1");
   const std::pair<const char*, const char*> chinese[] = {
-      {"Usb", "回报率"}, {"Lighting", "灯光"}, {"Working", "默认模式：灯光在键盘上设置"}, {"Profiles", "配置"},
-      {"Deng", "灯光"}, {"Light", "亮度"}, {"FX", "方向"}, {"Speed", "速度"}, {"Color", "颜色"},
-      {"JColor", "基础色"}, {"DC", "多彩"}, {"Tool", "工具"}};
+      {"Usb", "回报率"},    {"Lighting", "灯光"}, {"Working", "默认模式：灯光在键盘上设置"},
+      {"Profiles", "配置"}, {"Deng", "灯光"},     {"Light", "亮度"},
+      {"FX", "方向"},       {"Speed", "速度"},    {"Color", "颜色"},
+      {"JColor", "基础色"}, {"DC", "多彩"},       {"Tool", "工具"}};
   for (const auto& [key, text] : chinese) ini.Value(key, text);
   SaveText(ini.Text(), dir / "Main.ini");
 }

@@ -17,7 +17,8 @@ QString g_sans = QStringLiteral("DejaVu Sans");
 QString g_condensed = QStringLiteral("DejaVu Sans Condensed");
 
 QColor Mix(const QColor& a, const QColor& b, qreal t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+                          a.greenF() + (b.greenF() - a.greenF()) * t,
                           a.blueF() + (b.blueF() - a.blueF()) * t);
 }
 
@@ -38,7 +39,8 @@ void LoadFonts() {
   const char* files[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansCondensed.ttf",
                          "DejaVuSansCondensed-Bold.ttf"};
   for (const char* file : files) {
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(dir) + QString::fromLatin1(file));
+    const int id =
+        QFontDatabase::addApplicationFont(QString::fromLatin1(dir) + QString::fromLatin1(file));
     if (id < 0) Fail(std::string("cannot load font ") + dir + file);
   }
 }
@@ -70,8 +72,8 @@ void Begin(QPainter& p) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-void DrawKeycap(QPainter& p, const QRectF& r, State state, const QString& legend, const QString& shifted,
-                bool small_legend) {
+void DrawKeycap(QPainter& p, const QRectF& r, State state, const QString& legend,
+                const QString& shifted, bool small_legend) {
   using namespace colours;
   const qreal radius = std::min<qreal>(6.0, std::min(r.width(), r.height()) / 4);
   // The skirt, then the top face; a pressed cap sinks.
@@ -82,7 +84,8 @@ void DrawKeycap(QPainter& p, const QRectF& r, State state, const QString& legend
   QColor border = QColor(0x3A, 0x3F, 0x4B);
   qreal sink = 0;
   switch (state) {
-    case State::kNormal: break;
+    case State::kNormal:
+      break;
     case State::kOver:
       top = Mix(kCapTop, kAccent, 0.12);
       bottom = Mix(kCap, kAccent, 0.08);
@@ -129,8 +132,10 @@ void DrawKeycap(QPainter& p, const QRectF& r, State state, const QString& legend
   // A faint highlight along the top edge gives the cap its volume.
   p.setPen(QPen(QColor(255, 255, 255, state == State::kSelected ? 70 : 22), 1));
   p.setBrush(Qt::NoBrush);
-  p.drawLine(QPointF(face.left() + radius, face.top() + 0.5), QPointF(face.right() - radius, face.top() + 0.5));
-  if (state == State::kOver || state == State::kSelected || state == State::kMark1 || state == State::kDown) {
+  p.drawLine(QPointF(face.left() + radius, face.top() + 0.5),
+             QPointF(face.right() - radius, face.top() + 0.5));
+  if (state == State::kOver || state == State::kSelected || state == State::kMark1 ||
+      state == State::kDown) {
     p.setPen(QPen(border, 1.5));
     p.drawPath(Rounded(r.adjusted(0.75, 0.75, -0.75, -0.75), radius));
   }
@@ -147,10 +152,12 @@ void DrawKeycap(QPainter& p, const QRectF& r, State state, const QString& legend
     QColor dim = legend_colour;
     dim.setAlpha(state == State::kSelected ? 200 : 150);
     p.setPen(dim);
-    p.drawText(face.adjusted(0, 3, 0, -face.height() / 2), Qt::AlignHCenter | Qt::AlignBottom, shifted);
+    p.drawText(face.adjusted(0, 3, 0, -face.height() / 2), Qt::AlignHCenter | Qt::AlignBottom,
+               shifted);
     p.setPen(legend_colour);
     p.setFont(SansFont(13));
-    p.drawText(face.adjusted(0, face.height() / 2 - 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop, legend);
+    p.drawText(face.adjusted(0, face.height() / 2 - 2, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+               legend);
   } else if (!legend.isEmpty()) {
     const bool single = legend.size() <= 2 && !small_legend;
     p.setFont(single ? SansFont(14) : CondensedFont(legend.size() > 5 ? 10 : 11));
@@ -199,7 +206,8 @@ void DrawPill(QPainter& p, const QRectF& r, State state, bool primary, const QSt
       border = QColor(0x2C, 0x30, 0x39);
       text_colour = kTextDim;
       break;
-    default: break;
+    default:
+      break;
   }
   p.save();
   const QRectF body = r.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -232,7 +240,8 @@ void DrawSymbol(QPainter& p, const QRectF& r, const QString& symbol, const QColo
   } else if (symbol == "minimize") {
     p.drawLine(c + QPointF(-s, s * 0.6), c + QPointF(s, s * 0.6));
   } else if (symbol == "menu") {
-    for (int i = -1; i <= 1; ++i) p.drawLine(c + QPointF(-s, i * s * 0.75), c + QPointF(s, i * s * 0.75));
+    for (int i = -1; i <= 1; ++i)
+      p.drawLine(c + QPointF(-s, i * s * 0.75), c + QPointF(s, i * s * 0.75));
   } else if (symbol == "help") {
     p.setFont(SansFont(r.height() * 0.5, true));
     p.drawText(r, Qt::AlignCenter, QStringLiteral("?"));
@@ -245,8 +254,10 @@ void DrawSymbol(QPainter& p, const QRectF& r, const QString& symbol, const QColo
     p.drawRoundedRect(body, 2, 2);
     pen.setWidthF(1.4);
     p.setPen(pen);
-    for (int i = 0; i < 4; ++i) p.drawPoint(QPointF(body.left() + s * 0.6 + i * s * 0.67, body.top() + s * 0.6));
-    p.drawLine(QPointF(body.left() + s * 0.8, body.bottom() - s * 0.55), QPointF(body.right() - s * 0.8, body.bottom() - s * 0.55));
+    for (int i = 0; i < 4; ++i)
+      p.drawPoint(QPointF(body.left() + s * 0.6 + i * s * 0.67, body.top() + s * 0.6));
+    p.drawLine(QPointF(body.left() + s * 0.8, body.bottom() - s * 0.55),
+               QPointF(body.right() - s * 0.8, body.bottom() - s * 0.55));
   } else if (symbol == "clear") {
     QPainterPath path;
     path.moveTo(c + QPointF(-s * 1.2, 0));
@@ -374,7 +385,8 @@ void DrawControl(QPainter& p, const Control& c, State state) {
       p.save();
       const QRectF inner = r.adjusted(1, 1, -1, -1);
       DrawPill(p, r, state, false, QString());
-      DrawSymbol(p, inner, c.text, state == State::kSelected ? QColor(0x08, 0x1C, 0x1A) : colours::kText);
+      DrawSymbol(p, inner, c.text,
+                 state == State::kSelected ? QColor(0x08, 0x1C, 0x1A) : colours::kText);
       p.restore();
     }
   }
@@ -435,7 +447,8 @@ void SaveImage(const QImage& image, const std::filesystem::path& path) {
   const char* format = ext == ".jpg" ? "JPEG" : ext == ".bmp" ? "BMP" : "PNG";
   const int quality = ext == ".jpg" ? 95 : -1;
   const QImage out = ext == ".bmp" ? image.convertToFormat(QImage::Format_RGB888) : image;
-  if (!out.save(QString::fromStdString(path.string()), format, quality)) Fail("cannot write " + path.string());
+  if (!out.save(QString::fromStdString(path.string()), format, quality))
+    Fail("cannot write " + path.string());
 }
 
 void SaveText(const std::string& text, const std::filesystem::path& path) {
@@ -449,11 +462,13 @@ void IniText::Section(const std::string& name) {
   m_text += "[" + name + "]\r\n";
 }
 
-void IniText::Value(const std::string& key, const std::string& value) { m_text += key + "=" + value + "\r\n"; }
+void IniText::Value(const std::string& key, const std::string& value) {
+  m_text += key + "=" + value + "\r\n";
+}
 
 void IniText::Rect(const std::string& key, const QRect& r) {
-  Value(key, std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
-                 std::to_string(r.height()));
+  Value(key, std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
+                 "," + std::to_string(r.height()));
 }
 
 }  // namespace skin_gen

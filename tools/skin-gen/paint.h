@@ -38,27 +38,27 @@ enum class State { kNormal, kOver, kDown, kSelected, kDisabled, kMark0, kMark1 }
 
 // How a control of a state picture looks.
 enum class Look {
-  kKey,        // keycap with baked legend
-  kGKey,       // keycap whose caption the program draws; a faint "G" number only
-  kSmallKey,   // D1..D6
-  kPill,       // rounded button, caption drawn by the program
-  kPrimary,    // accent pill, caption drawn by the program
-  kTextPill,   // rounded button with a baked text
+  kKey,       // keycap with baked legend
+  kGKey,      // keycap whose caption the program draws; a faint "G" number only
+  kSmallKey,  // D1..D6
+  kPill,      // rounded button, caption drawn by the program
+  kPrimary,   // accent pill, caption drawn by the program
+  kTextPill,  // rounded button with a baked text
   kPrimaryText,
-  kIcon,       // round header button with a baked symbol
-  kChip,       // report-rate choice with baked text
-  kLed,        // lock indicator: LED + baked text
-  kTab,        // tab of a dialog, caption drawn by the program
-  kLogo,       // the word mark (brand link)
-  kField,      // a field frame for ordinary controls (combo boxes, lists) – background only
+  kIcon,   // round header button with a baked symbol
+  kChip,   // report-rate choice with baked text
+  kLed,    // lock indicator: LED + baked text
+  kTab,    // tab of a dialog, caption drawn by the program
+  kLogo,   // the word mark (brand link)
+  kField,  // a field frame for ordinary controls (combo boxes, lists) – background only
 };
 
 struct Control {
   std::string key;  // skin key
   QRect rect;
   Look look = Look::kPill;
-  QString text;     // legend, symbol or baked text
-  QString text2;    // second legend (shifted symbol)
+  QString text;   // legend, symbol or baked text
+  QString text2;  // second legend (shifted symbol)
 };
 
 // Fonts come from files so that the output is the same on every machine.

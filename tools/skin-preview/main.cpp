@@ -28,7 +28,8 @@ using namespace tessaron::ui;
 namespace {
 
 // The keys of one section, in file order.
-std::vector<std::string> SectionKeys(const std::filesystem::path& file, const std::string& section) {
+std::vector<std::string> SectionKeys(const std::filesystem::path& file,
+                                     const std::string& section) {
   std::ifstream in(file);
   std::vector<std::string> keys;
   std::string line;
@@ -55,56 +56,72 @@ class PreviewWindow : public CBaseDialog {
  protected:
   void OnInitDialog() override {
     CBaseDialog::OnInitDialog();
-    const ButtonFaces faces = Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_normal.jpg",
-                                    "main_disable.jpg");
+    const ButtonFaces faces = Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg",
+                                    "main_normal.jpg", "main_disable.jpg");
     const ButtonFaces dialog_faces = Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg",
                                            "main_normal.jpg", "main_normal.jpg");
     const ButtonFaces lock_faces = Faces("main_normal.jpg", "main_normal.jpg", "main_normal.jpg",
                                          "main_normal.jpg", "main_over.jpg");
     const std::set<std::string> picture_keys = {
-        "CONTROL_DengStaPic", "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic", "CONTROL_HXsjsStaPic",
+        "CONTROL_DengStaPic",  "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic", "CONTROL_HXsjsStaPic",
         "CONTROL_LightSlider", "CONTROL_SpeedSlider", "CONTROL_JDTStatic"};
     // Effect 1 with the panel on: what the lighting area shows most of the time.
-    const std::set<std::string> shown_labels = {"CONTROL_DengStatic", "CONTROL_LightStatic", "CONTROL_SpeedStatic",
-                                                "CONTROL_BLFXStatic", "CONTROL_HXysStatic", "CONTROL_HXsjsStatic",
-                                                "CONTROL_UsbStatic", "CONTROL_Profiles", "CONTROL_Lighting"};
+    const std::set<std::string> shown_labels = {
+        "CONTROL_DengStatic", "CONTROL_LightStatic", "CONTROL_SpeedStatic",
+        "CONTROL_BLFXStatic", "CONTROL_HXysStatic",  "CONTROL_HXsjsStatic",
+        "CONTROL_UsbStatic",  "CONTROL_Profiles",    "CONTROL_Lighting"};
     const std::map<std::string, std::string> label_keys = {
-        {"CONTROL_DengStatic", "Deng"},   {"CONTROL_LightStatic", "Light"}, {"CONTROL_SpeedStatic", "Speed"},
-        {"CONTROL_BLFXStatic", "FX"},     {"CONTROL_HXysStatic", "Color"},  {"CONTROL_HXsjsStatic", "DC"},
-        {"CONTROL_UsbStatic", "Usb"},     {"CONTROL_Profiles", "Profiles"}, {"CONTROL_Lighting", "Lighting"}};
+        {"CONTROL_DengStatic", "Deng"},   {"CONTROL_LightStatic", "Light"},
+        {"CONTROL_SpeedStatic", "Speed"}, {"CONTROL_BLFXStatic", "FX"},
+        {"CONTROL_HXysStatic", "Color"},  {"CONTROL_HXsjsStatic", "DC"},
+        {"CONTROL_UsbStatic", "Usb"},     {"CONTROL_Profiles", "Profiles"},
+        {"CONTROL_Lighting", "Lighting"}};
     const std::map<std::string, std::string> pictures = {
         {"CONTROL_DengStaPic", "dengdown.bmp"}, {"CONTROL_BLFXLStaPic", "leftdown.bmp"},
         {"CONTROL_BLFXRStaPic", "rightup.bmp"}, {"CONTROL_HXsjsStaPic", "sjsdown.bmp"},
         {"CONTROL_LightSlider", "25.bmp"},      {"CONTROL_SpeedSlider", "39.bmp"},
         {"CONTROL_JDTStatic", "jdt3.bmp"}};
     const std::map<std::string, QString> captions = {
-        {"FUNC_PROFILE1", "Profile 1"}, {"FUNC_PROFILE2", "Profile 2"}, {"FUNC_PROFILE3", "Profile 3"},
-        {"FUNC_PROFILES", "$Profile0"}, {"FUNC_MACRO", "Macros"},       {"FUNC_DEFAULT", "Defaults"},
-        {"FUNC_SWITCH", "Switch to the color keys mode"},                {"CONTROL_OK", "OK"},
-        {"CONTROL_CANCEL", "Cancel"},   {"CONTROL2_APPLY", "Apply"}};
+        {"FUNC_PROFILE1", "Profile 1"},
+        {"FUNC_PROFILE2", "Profile 2"},
+        {"FUNC_PROFILE3", "Profile 3"},
+        {"FUNC_PROFILES", "$Profile0"},
+        {"FUNC_MACRO", "Macros"},
+        {"FUNC_DEFAULT", "Defaults"},
+        {"FUNC_SWITCH", "Switch to the color keys mode"},
+        {"CONTROL_OK", "OK"},
+        {"CONTROL_CANCEL", "Cancel"},
+        {"CONTROL2_APPLY", "Apply"}};
 
     int id = 5000;
     for (const std::string& key : SectionKeys(LayoutPath(), "BUTTONINFO")) {
       ++id;
       if (StartsWith(key, "CONTROL_BLFX") && (key.back() == '2' || key.back() == '3')) continue;
-      const bool image_button = StartsWith(key, "KEY_") || StartsWith(key, "FUNC_") || StartsWith(key, "LOCK_") ||
-                                StartsWith(key, "FLIP_") || key == "OSTREL_LINK" || key == "CONTROL_OK" ||
-                                key == "CONTROL_CANCEL" || key == "CONTROL2_APPLY" || key == "CONTROL_HELP" ||
-                                key == "CONTROL_CLOSE" || key == "CONTROL_MINIMIZE" || key == "CONTROL_MENU";
+      const bool image_button =
+          StartsWith(key, "KEY_") || StartsWith(key, "FUNC_") || StartsWith(key, "LOCK_") ||
+          StartsWith(key, "FLIP_") || key == "OSTREL_LINK" || key == "CONTROL_OK" ||
+          key == "CONTROL_CANCEL" || key == "CONTROL2_APPLY" || key == "CONTROL_HELP" ||
+          key == "CONTROL_CLOSE" || key == "CONTROL_MINIMIZE" || key == "CONTROL_MENU";
       if (image_button) {
         const bool dialog_button = StartsWith(key, "CONTROL");
         const bool lock = StartsWith(key, "LOCK_");
-        CPngButton* button = PlaceImageButton(id, key, lock ? lock_faces : dialog_button ? dialog_faces : faces);
+        CPngButton* button = PlaceImageButton(id, key,
+                                              lock            ? lock_faces
+                                              : dialog_button ? dialog_faces
+                                                              : faces);
         if (auto it = captions.find(key); it != captions.end()) {
           CaptionStyle style;
           style.font_family = QStringLiteral("DejaVu Sans");
           style.point_size = 9.5;
-          if (key == "CONTROL_OK") style.normal = style.hover_or_selected = style.pressed = QColor(0x08, 0x1C, 0x1A);
+          if (key == "CONTROL_OK")
+            style.normal = style.hover_or_selected = style.pressed = QColor(0x08, 0x1C, 0x1A);
           button->SetCaptionStyle(style);
           button->setText(it->second);
         }
-        if (key == "FUNC_PROFILE1" || key == "FUNC_REPORT4" || key == "LOCK_NUM") button->SetSelected(true);
-        if (key == "FUNC_G1" || key == "FUNC_G2" || key == "FUNC_G3" || key == "FUNC_G4" || key == "FUNC_G5") {
+        if (key == "FUNC_PROFILE1" || key == "FUNC_REPORT4" || key == "LOCK_NUM")
+          button->SetSelected(true);
+        if (key == "FUNC_G1" || key == "FUNC_G2" || key == "FUNC_G3" || key == "FUNC_G4" ||
+            key == "FUNC_G5") {
           CaptionStyle style;
           style.font_family = QStringLiteral("DejaVu Sans");
           style.point_size = 8.5;
@@ -126,7 +143,8 @@ class PreviewWindow : public CBaseDialog {
         combo->addItem(QStringLiteral("Wave"));
         combo->setStyleSheet(
             "QComboBox{background:transparent;border:none;color:#D9DDE6;padding-left:10px;"
-            "font-family:'DejaVu Sans';font-size:12px}QComboBox::drop-down{border:none;width:24px}");
+            "font-family:'DejaVu "
+            "Sans';font-size:12px}QComboBox::drop-down{border:none;width:24px}");
         RegisterControl(id, combo);
         PlaceControl(id, key, DisableRule::kNeverDisable);
         continue;
@@ -139,11 +157,15 @@ class PreviewWindow : public CBaseDialog {
         continue;
       }
       if (shown_labels.count(key) != 0) {
-        auto* label = new QLabel(QString::fromStdString(LabelText(Layout(), SkinLabelSet::kControlName, label_keys.at(key))), this);
-        const bool title = key == "CONTROL_Profiles" || key == "CONTROL_Lighting" || key == "CONTROL_UsbStatic";
-        label->setStyleSheet(title ? "color:#7D8494;font-family:'DejaVu Sans';font-size:11px;font-weight:bold;"
-                                     "letter-spacing:1px"
-                                   : "color:#D9DDE6;font-family:'DejaVu Sans';font-size:12px");
+        auto* label = new QLabel(QString::fromStdString(LabelText(
+                                     Layout(), SkinLabelSet::kControlName, label_keys.at(key))),
+                                 this);
+        const bool title =
+            key == "CONTROL_Profiles" || key == "CONTROL_Lighting" || key == "CONTROL_UsbStatic";
+        label->setStyleSheet(
+            title ? "color:#7D8494;font-family:'DejaVu Sans';font-size:11px;font-weight:bold;"
+                    "letter-spacing:1px"
+                  : "color:#D9DDE6;font-family:'DejaVu Sans';font-size:12px");
         if (title) label->setText(label->text().toUpper());
         RegisterControl(id, label);
         PlaceControl(id, key, DisableRule::kNeverDisable);

@@ -47,7 +47,7 @@ int Serve(const std::string& socket, const std::string& state_file, int latency_
     return 1;
   }
   g_server = &server;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
@@ -105,7 +105,8 @@ int RunCli(int argc, char** argv) {
   std::string state_file;
   int latency_ms = 0;
   serve->add_option("--state", state_file, "file that keeps the memories (like the flash)");
-  serve->add_option("--latency-ms", latency_ms, "delay of every reply")->check(CLI::Range(0, 10000));
+  serve->add_option("--latency-ms", latency_ms, "delay of every reply")
+      ->check(CLI::Range(0, 10000));
 
   auto* dump = app.add_subcommand("dump", "print every memory as JSON (lowercase hex)");
 
@@ -189,12 +190,12 @@ int RunCli(int argc, char** argv) {
     }
     const uint32_t n = static_cast<uint32_t>(fault_count);
     const uint16_t nth = static_cast<uint16_t>(fault_nth);
-    const uint8_t payload[9] = {static_cast<uint8_t>(kind), static_cast<uint8_t>(n),
-                                static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                                static_cast<uint8_t>(n >> 24),
-                                static_cast<uint8_t>(busy_status == "fe" ? 0xFE : 0xFF),
-                                static_cast<uint8_t>(command), static_cast<uint8_t>(nth),
-                                static_cast<uint8_t>(nth >> 8)};
+    const uint8_t payload[9] = {
+        static_cast<uint8_t>(kind),    static_cast<uint8_t>(n),
+        static_cast<uint8_t>(n >> 8),  static_cast<uint8_t>(n >> 16),
+        static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(busy_status == "fe" ? 0xFE : 0xFF),
+        static_cast<uint8_t>(command), static_cast<uint8_t>(nth),
+        static_cast<uint8_t>(nth >> 8)};
     return Send(socket, protocol::Encode(Message::kFault, payload, aimed ? 9 : 6), false);
   }
   return 2;

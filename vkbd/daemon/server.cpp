@@ -158,8 +158,8 @@ void Server::Answer(Client& client, bool ok, std::string_view text) {
   std::vector<uint8_t> payload(1 + text.size());
   payload[0] = ok ? 1 : 0;
   std::copy(text.begin(), text.end(), payload.begin() + 1);
-  protocol::SendAll(client.fd, protocol::Encode(protocol::Message::kAnswer, payload.data(),
-                                                payload.size()));
+  protocol::SendAll(client.fd,
+                    protocol::Encode(protocol::Message::kAnswer, payload.data(), payload.size()));
 }
 
 void Server::Handle(Client& client, const protocol::Frame& frame) {
@@ -188,8 +188,8 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
       if (m_options.latency.count() == 0 && m_pending.empty()) {
         protocol::SendAll(client.fd, out);
       } else {
-        m_pending.push_back({std::chrono::steady_clock::now() + m_options.latency, client.fd,
-                             std::move(out)});
+        m_pending.push_back(
+            {std::chrono::steady_clock::now() + m_options.latency, client.fd, std::move(out)});
       }
       return;
     }
@@ -199,13 +199,26 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
     case Message::kPress: {
       if (p.size() != 2) return Answer(client, false, "bad request");
       switch (static_cast<protocol::Press>(p[0])) {
-        case protocol::Press::kProfile: m_model.PressProfile(p[1]); break;
-        case protocol::Press::kLighting: m_model.PressLighting(); break;
-        case protocol::Press::kData: m_model.PressData(); break;
-        case protocol::Press::kBank: m_model.PressBank(); break;
-        case protocol::Press::kTrayOn: m_model.PressTray(true); break;
-        case protocol::Press::kTrayOff: m_model.PressTray(false); break;
-        default: return Answer(client, false, "unknown key");
+        case protocol::Press::kProfile:
+          m_model.PressProfile(p[1]);
+          break;
+        case protocol::Press::kLighting:
+          m_model.PressLighting();
+          break;
+        case protocol::Press::kData:
+          m_model.PressData();
+          break;
+        case protocol::Press::kBank:
+          m_model.PressBank();
+          break;
+        case protocol::Press::kTrayOn:
+          m_model.PressTray(true);
+          break;
+        case protocol::Press::kTrayOff:
+          m_model.PressTray(false);
+          break;
+        default:
+          return Answer(client, false, "unknown key");
       }
       if (static_cast<protocol::Press>(p[0]) == protocol::Press::kProfile) {
         m_dirty = true;
@@ -225,11 +238,20 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
       if (p.size() == 9) {
         DeviceModel::AimedFault aimed;
         switch (kind) {
-          case protocol::Fault::kDrop: aimed.kind = DeviceModel::FaultKind::kDrop; break;
-          case protocol::Fault::kBusy: aimed.kind = DeviceModel::FaultKind::kBusy; break;
-          case protocol::Fault::kWrong: aimed.kind = DeviceModel::FaultKind::kWrong; break;
-          case protocol::Fault::kUnplug: aimed.kind = DeviceModel::FaultKind::kUnplug; break;
-          default: return Answer(client, false, "this fault cannot be aimed");
+          case protocol::Fault::kDrop:
+            aimed.kind = DeviceModel::FaultKind::kDrop;
+            break;
+          case protocol::Fault::kBusy:
+            aimed.kind = DeviceModel::FaultKind::kBusy;
+            break;
+          case protocol::Fault::kWrong:
+            aimed.kind = DeviceModel::FaultKind::kWrong;
+            break;
+          case protocol::Fault::kUnplug:
+            aimed.kind = DeviceModel::FaultKind::kUnplug;
+            break;
+          default:
+            return Answer(client, false, "this fault cannot be aimed");
         }
         aimed.count = count;
         aimed.status = p[5];
@@ -239,12 +261,23 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
         return Answer(client, true, "");
       }
       switch (kind) {
-        case protocol::Fault::kDrop: m_model.DropReplies(count); break;
-        case protocol::Fault::kBusy: m_model.AnswerBusy(count, p[5]); break;
-        case protocol::Fault::kWrong: m_model.EchoWrongCommand(count); break;
-        case protocol::Fault::kClear: m_model.ClearFaults(); break;
-        case protocol::Fault::kUnplug: m_model.SetPlugged(false); break;
-        default: return Answer(client, false, "unknown fault");
+        case protocol::Fault::kDrop:
+          m_model.DropReplies(count);
+          break;
+        case protocol::Fault::kBusy:
+          m_model.AnswerBusy(count, p[5]);
+          break;
+        case protocol::Fault::kWrong:
+          m_model.EchoWrongCommand(count);
+          break;
+        case protocol::Fault::kClear:
+          m_model.ClearFaults();
+          break;
+        case protocol::Fault::kUnplug:
+          m_model.SetPlugged(false);
+          break;
+        default:
+          return Answer(client, false, "unknown fault");
       }
       return Answer(client, true, "");
     }

@@ -45,7 +45,8 @@ bool Fill(const nlohmann::json& json, const char* name, std::array<uint8_t, N>& 
   std::vector<uint8_t> bytes;
   if (!json.contains(name) || !json[name].is_string() ||
       !Unhex(json[name].get<std::string>(), bytes) || bytes.size() != N) {
-    if (error != nullptr) *error = std::string(name) + ": expected " + std::to_string(N) + " bytes in hex";
+    if (error != nullptr)
+      *error = std::string(name) + ": expected " + std::to_string(N) + " bytes in hex";
     return false;
   }
   std::copy(bytes.begin(), bytes.end(), target.begin());
@@ -73,7 +74,8 @@ std::optional<Memories> MemoriesFromJson(const std::string& text, std::string* e
   }
   Memories m;
   if (!Fill(json, "device_block", m.device_block, error) ||
-      !Fill(json, "settings", m.settings, error) || !Fill(json, "key_blocks", m.key_blocks, error) ||
+      !Fill(json, "settings", m.settings, error) ||
+      !Fill(json, "key_blocks", m.key_blocks, error) ||
       !Fill(json, "default_key_block", m.default_key_block, error) ||
       !Fill(json, "key_colours", m.key_colours, error)) {
     return std::nullopt;
@@ -83,7 +85,8 @@ std::optional<Memories> MemoriesFromJson(const std::string& text, std::string* e
   if (!json.contains("macro_area") || !json["macro_area"].is_string() ||
       !Unhex(json["macro_area"].get<std::string>(), m.macro_area) ||
       m.macro_area.size() != capacity) {
-    if (error != nullptr) *error = "macro_area: expected " + std::to_string(capacity) + " bytes in hex";
+    if (error != nullptr)
+      *error = "macro_area: expected " + std::to_string(capacity) + " bytes in hex";
     return std::nullopt;
   }
   return m;

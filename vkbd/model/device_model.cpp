@@ -126,6 +126,7 @@ uint8_t DeviceModel::Execute(const Report& request, Report& reply) {
     case 0x01:  // begin access
     case 0x02:  // end access
       return kStatusOk;
+    // clang-format off
     case 0x03: range = {m.device_block.data(), m.device_block.size(), false, true}; break;
     case 0x04: range = {m.device_block.data(), m.device_block.size(), true, false}; break;
     case 0x05: range = {m.settings.data(), m.settings.size(), false, true}; break;
@@ -137,6 +138,7 @@ uint8_t DeviceModel::Execute(const Report& request, Report& reply) {
     case 0x0F: range = {m.default_key_block.data(), m.default_key_block.size(), false, true}; break;
     case 0x10: range = {m.key_colours.data(), m.key_colours.size(), false, true}; break;
     case 0x11: range = {m.key_colours.data(), m.key_colours.size(), true, false}; break;
+    // clang-format on
     default:
       return kStatusRefused;
   }
@@ -240,13 +242,18 @@ bool DeviceModel::ArmAimedFault(uint8_t command) {
   const AimedFault fault = *m_aim;
   m_aim.reset();
   switch (fault.kind) {
-    case FaultKind::kDrop: m_drop = fault.count; break;
+    case FaultKind::kDrop:
+      m_drop = fault.count;
+      break;
     case FaultKind::kBusy:
       m_busy = fault.count;
       m_busyStatus = fault.status;
       break;
-    case FaultKind::kWrong: m_wrong = fault.count; break;
-    case FaultKind::kUnplug: return true;
+    case FaultKind::kWrong:
+      m_wrong = fault.count;
+      break;
+    case FaultKind::kUnplug:
+      return true;
   }
   return false;
 }

@@ -42,9 +42,10 @@ extern "C" {
 #define HIDSERV_E_ARGUMENT (-3)  /* null identifier or data, bad length */
 #define HIDSERV_E_NOT_READY (-4) /* Init has not succeeded */
 
-/* Event kinds handed to a callback. */
-#define HIDSERV_EVENT_COUNT 0 /* the number of devices matching the channel's identifier changed */
-#define HIDSERV_EVENT_DATA 1  /* a report arrived on the channel */
+/* Event kinds handed to a callback. COUNT: the number of devices matching the channel's identifier
+   changed. DATA: a report arrived on the channel. */
+#define HIDSERV_EVENT_COUNT 0
+#define HIDSERV_EVENT_DATA 1
 
 #pragma pack(push, 1)
 /* Names one HID collection (16 bytes, little-endian fields). */
@@ -71,7 +72,8 @@ typedef struct HidServChannelRecord {
   uint32_t tag;   /* the tag the channel was registered with */
   uint32_t count; /* data event: bytes at data; count event: the new device count */
   union {
-    const uint8_t* data; /* data event: the report as received, report id first when the device numbers its reports */
+    const uint8_t* data; /* data event: the report as received, report id first when the device
+                            numbers its reports */
     uint64_t data_slot;
   };
   union {

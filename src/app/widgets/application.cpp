@@ -27,7 +27,7 @@
 #include "update/widgets/update_dialog.h"
 
 #ifndef TESSARON_APP_ID
-#define TESSARON_APP_ID "tessaron"
+#  define TESSARON_APP_ID "tessaron"
 #endif
 
 namespace tessaron::app {
@@ -90,36 +90,37 @@ void WaitForApply(CTessaronDlg& window) {
 // The profile buttons and menu, Backup and Restore, and the firmware update command.
 void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
                      const std::filesystem::path& documents, profiles::ProfileSettings& settings) {
-  window.AddPart(std::make_unique<DeferredPart>([&window, &parts, &paths, documents, &settings]()
-                                                    -> std::unique_ptr<ui::MainWindowPart> {
-    if (window.session() == nullptr) return nullptr;
-    SharedState& state = window.state();
-    auto part = std::make_unique<profiles::ProfilesPart>(profiles::ProfilesPartContext{
-        window, state.working, state.download, window.session()->commands(), state.presence,
-        window.language(), window.prompter(), documents, paths.program_dir, settings,
-        [&window](bool on) { window.SetApplyEnabled(on); },
-        [&window] { return window.state().apply_enabled.load(); },
-        // Switching must not change the profile before Apply has written the old one.
-        [&window] {
-          window.Apply();
-          WaitForApply(window);
-        },
-        [&parts] { return parts.keyboard != nullptr ? parts.keyboard->OpenEditorCount() : 0; },
-        [&parts] {
-          if (parts.lighting != nullptr) parts.lighting->BuildPanel();
-        },
-        [&parts] {
-          if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();
-        },
-        [&window](int profile) { window.state().current_profile.store(profile); },
-        [&parts] {
-          if (parts.lighting != nullptr) parts.lighting->OnProfileSwitched();
-        },
-        [&window] { WaitForApply(window); }});
-    parts.profiles = part.get();
-    return part;
-  }));
-  window.AddPart(std::make_unique<DeferredPart>([&window, &paths]() -> std::unique_ptr<ui::MainWindowPart> {
+  window.AddPart(std::make_unique<DeferredPart>(
+      [&window, &parts, &paths, documents, &settings]() -> std::unique_ptr<ui::MainWindowPart> {
+        if (window.session() == nullptr) return nullptr;
+        SharedState& state = window.state();
+        auto part = std::make_unique<profiles::ProfilesPart>(profiles::ProfilesPartContext{
+            window, state.working, state.download, window.session()->commands(), state.presence,
+            window.language(), window.prompter(), documents, paths.program_dir, settings,
+            [&window](bool on) { window.SetApplyEnabled(on); },
+            [&window] { return window.state().apply_enabled.load(); },
+            // Switching must not change the profile before Apply has written the old one.
+            [&window] {
+              window.Apply();
+              WaitForApply(window);
+            },
+            [&parts] { return parts.keyboard != nullptr ? parts.keyboard->OpenEditorCount() : 0; },
+            [&parts] {
+              if (parts.lighting != nullptr) parts.lighting->BuildPanel();
+            },
+            [&parts] {
+              if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();
+            },
+            [&window](int profile) { window.state().current_profile.store(profile); },
+            [&parts] {
+              if (parts.lighting != nullptr) parts.lighting->OnProfileSwitched();
+            },
+            [&window] { WaitForApply(window); }});
+        parts.profiles = part.get();
+        return part;
+      }));
+  window.AddPart(std::make_unique<DeferredPart>([&window,
+                                                 &paths]() -> std::unique_ptr<ui::MainWindowPart> {
     if (window.session() == nullptr) return nullptr;
     return std::make_unique<update::UpdatePart>(window, paths.program_dir, window.state().working,
                                                 window.session()->commands(), window.prompter());
@@ -131,25 +132,33 @@ void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPath
   keys::KeyboardViewHooks hooks;
   hooks.enable_apply = [&window] { window.SetApplyEnabled(true); };
   hooks.run_apply = [&window] { window.Apply(); };
-  hooks.per_key_colour_on = [&parts] { return parts.lighting != nullptr && parts.lighting->PerKeySwitchOn(); };
-  hooks.lighting_click = [&parts](int control_id) { parts.lighting->OnKeyButtonClicked(control_id); };
+  hooks.per_key_colour_on = [&parts] {
+    return parts.lighting != nullptr && parts.lighting->PerKeySwitchOn();
+  };
+  hooks.lighting_click = [&parts](int control_id) {
+    parts.lighting->OnKeyButtonClicked(control_id);
+  };
   hooks.restore_lighting_defaults = [&parts] { parts.lighting->RestoreLightingDefaults(); };
   hooks.help = [&window] {
     if (window.environment().help) window.environment().help();
   };
-  hooks.colour_keys_mode_changed = [&window](bool on) { window.state().key_view_mode.store(on ? 1 : 0); };
+  hooks.colour_keys_mode_changed = [&window](bool on) {
+    window.state().key_view_mode.store(on ? 1 : 0);
+  };
   auto view = std::make_unique<keys::KeyboardView>(
-      keys::KeyboardViewContext{
-          window, window.state().working,
-          [&window] {
-            if (window.session() == nullptr) return -1;
-            const int layer = profiles::CurrentLayer(window.session()->commands());
-            // Unplugged: an edit goes to the profile shown and waits there for Apply.
-            if (layer < 0 && window.KeyboardAbsent()) return window.state().current_profile.load();
-            return layer;
-          },
-          window.state().link, language, window.prompter(), view_settings, SystemClock::Instance(),
-          paths.skin_dir / "Composite.ini"},
+      keys::KeyboardViewContext{window, window.state().working,
+                                [&window] {
+                                  if (window.session() == nullptr) return -1;
+                                  const int layer =
+                                      profiles::CurrentLayer(window.session()->commands());
+                                  // Unplugged: an edit goes to the profile shown and waits there
+                                  // for Apply.
+                                  if (layer < 0 && window.KeyboardAbsent())
+                                    return window.state().current_profile.load();
+                                  return layer;
+                                },
+                                window.state().link, language, window.prompter(), view_settings,
+                                SystemClock::Instance(), paths.skin_dir / "Composite.ini"},
       std::move(hooks));
   parts.keyboard = view.get();
   window.AddPart(std::move(view));
@@ -223,7 +232,8 @@ int CTessaronApp::Run(int argc, char** argv) {
   environment.documents = documents;
   environment.language = &language;
   environment.start_hidden = command_line.start_hidden;
-  environment.bind_transport = [&hidserv, &tracer](link::LinkState& state) -> std::unique_ptr<link::Transport> {
+  environment.bind_transport =
+      [&hidserv, &tracer](link::LinkState& state) -> std::unique_ptr<link::Transport> {
     auto transport = link::HidServTransport::BindOrExit(state);
     hidserv = transport.get();
     // Records every report for a bug report from the start with TESSARON_PROTOCOL_TRACE=FILE, or
@@ -235,9 +245,13 @@ int CTessaronApp::Run(int argc, char** argv) {
   environment.record_protocol_trace = [&tracer](const std::string& file) {
     return tracer != nullptr && tracer->RecordTo(file);
   };
-  environment.protocol_trace_recording = [&tracer] { return tracer != nullptr && tracer->recording(); };
+  environment.protocol_trace_recording = [&tracer] {
+    return tracer != nullptr && tracer->recording();
+  };
   environment.register_channels = [&hidserv](link::Transport&) { hidserv->RegisterChannels(); };
-  environment.denied_devices = [&hidserv] { return hidserv != nullptr ? hidserv->DeniedDeviceCount() : -1; };
+  environment.denied_devices = [&hidserv] {
+    return hidserv != nullptr ? hidserv->DeniedDeviceCount() : -1;
+  };
   // In a window of the program's own: a desktop without a handler for local pages would
   // otherwise show nothing at all.
   environment.help = [help = paths.help_dir / "index.html", &language] {
@@ -252,11 +266,13 @@ int CTessaronApp::Run(int argc, char** argv) {
   WindowParts parts;  // outlives the window too: its parts call each other until they are gone
   CTessaronDlg window(std::move(environment));
   AddProfileParts(window, parts, paths, documents, profile_settings);
-  window.SetApplyBlocker([&parts] { return parts.profiles != nullptr && parts.profiles->RestoreRunning(); });
+  window.SetApplyBlocker(
+      [&parts] { return parts.profiles != nullptr && parts.profiles->RestoreRunning(); });
   AddKeyboardView(window, parts, paths, language, view_settings);
   AddLightingPanel(window, parts, paths, language);
-  QObject::connect(&instance, &SingleInstance::requestReceived, &window,
-                   [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
+  QObject::connect(
+      &instance, &SingleInstance::requestReceived, &window,
+      [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
   window.Initialise();
   if (!window.ShutDown()) {
     QEventLoop run;

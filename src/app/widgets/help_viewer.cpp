@@ -31,7 +31,8 @@ QDialog* ShowGuide(QWidget* parent, const std::filesystem::path& index, const QS
     shown = dialog;
   }
   shown->setWindowTitle(title);
-  shown->findChild<QLabel*>(QStringLiteral("guide_location"))->setText(location_text + QLatin1Char(' ') + file);
+  shown->findChild<QLabel*>(QStringLiteral("guide_location"))
+      ->setText(location_text + QLatin1Char(' ') + file);
   auto* browser = shown->findChild<QTextBrowser*>(QStringLiteral("guide_text"));
   browser->setSearchPaths({QString::fromStdString(index.parent_path().string())});
   browser->setSource(QUrl::fromLocalFile(file));

@@ -15,7 +15,6 @@
 
 #include "app/autostart.h"
 #include "app/desktop.h"
-#include "profiles/profile_file.h"
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
 #include "profiles/keyboard_ops.h"
@@ -56,7 +55,8 @@ CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
     : ui::CBaseDialog(kTemplateId, nullptr, environment.paths.main_skin),
       m_env(std::move(environment)),
       m_tray([skins = m_env.paths.skin_dir](int id) {
-        return QIcon(QString::fromStdString((skins / ("icon" + std::to_string(id) + ".png")).string()));
+        return QIcon(
+            QString::fromStdString((skins / ("icon" + std::to_string(id) + ".png")).string()));
       }) {
   if (m_env.prompter == nullptr) {
     m_ownPrompter = std::make_unique<ui::QtPrompter>(this);
@@ -105,8 +105,8 @@ void CTessaronDlg::OnInitDialog() {
   m_state.presence.active_profile.store(-1);
 
   Clock& clock = m_env.clock != nullptr ? *m_env.clock : SystemClock::Instance();
-  m_session = std::make_unique<KeyboardSession>(m_state, m_env.bind_transport(m_state.link), *this,
-                                                clock);
+  m_session =
+      std::make_unique<KeyboardSession>(m_state, m_env.bind_transport(m_state.link), *this, clock);
   const int count = m_session->Start(m_env.register_channels);
   if (count <= 0) {
     m_state.presence.start_hidden.store(true);
@@ -130,13 +130,13 @@ void CTessaronDlg::OnInitDialog() {
 }
 
 void CTessaronDlg::PlaceControls() {
-  const ui::ButtonFaces dialog_faces =
-      Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_normal.jpg", "main_normal.jpg");
+  const ui::ButtonFaces dialog_faces = Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg",
+                                             "main_normal.jpg", "main_normal.jpg");
   const std::pair<int, const char*> buttons[] = {
-      {ui::kIdOk, "CONTROL_OK"},       {ui::kIdCancel, "CONTROL_CANCEL"},
-      {kIdApply, "CONTROL2_APPLY"},    {kIdHelp, "CONTROL_HELP"},
-      {kIdClose, "CONTROL_CLOSE"},     {kIdMinimize, "CONTROL_MINIMIZE"},
-      {kIdMenu, "CONTROL_MENU"},       {kIdBrandLink, "OSTREL_LINK"},
+      {ui::kIdOk, "CONTROL_OK"},    {ui::kIdCancel, "CONTROL_CANCEL"},
+      {kIdApply, "CONTROL2_APPLY"}, {kIdHelp, "CONTROL_HELP"},
+      {kIdClose, "CONTROL_CLOSE"},  {kIdMinimize, "CONTROL_MINIMIZE"},
+      {kIdMenu, "CONTROL_MENU"},    {kIdBrandLink, "OSTREL_LINK"},
   };
   for (const auto& [id, key] : buttons) {
     ui::CPngButton* button = PlaceImageButton(id, key, dialog_faces);
@@ -173,13 +173,15 @@ void CTessaronDlg::Relabel(int index) {
   Button(ui::kIdOk)->setText(text("IDS_MAIN_OK"));
   Button(ui::kIdCancel)->setText(text("IDS_MAIN_Cancel"));
   Button(kIdApply)->setText(text("IDS_MAIN_Apply"));
-  Button(kIdApply)->SetTooltipText(text(m_keyboardAbsent ? "IDS_MAIN_KEYBOARD_ABSENT" : "IDS_MAIN_APPLY_PROMPT"));
+  Button(kIdApply)->SetTooltipText(
+      text(m_keyboardAbsent ? "IDS_MAIN_KEYBOARD_ABSENT" : "IDS_MAIN_APPLY_PROMPT"));
   m_absentLine->setText(text("IDS_MAIN_KEYBOARD_ABSENT"));
   Button(kIdHelp)->SetTooltipText(text("IDS_MAIN_HELP_PROMPT"));
   Button(kIdMinimize)->SetTooltipText(text("IDS_MAIN_MINIMIZE_PROMPT"));
   Button(kIdMenu)->SetTooltipText(text("IDS_MAIN_MENU_PROMPT"));
   Button(kIdClose)->SetTooltipText(text("IDS_MAIN_CLOSE_PROMPT"));
-  m_version->setText(text("IDS_ABOUT_VERSION") + QStringLiteral(" ") + QString::fromLatin1(kVersion));
+  m_version->setText(text("IDS_ABOUT_VERSION") + QStringLiteral(" ") +
+                     QString::fromLatin1(kVersion));
   setWindowTitle(text("IDS_MAIN_CAPTION"));
   for (auto& part : m_parts) part->OnLanguage(index);
 }
@@ -196,8 +198,10 @@ intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lp
     case kMsgInit:
       if (wparam != kTagInit) return 0;
       m_tray.SetMenuPreparer([this](QMenu& menu) {
-        const char* ids[] = {"IDS_POP_UP_MENU_OPEN", "IDS_POP_UP_MENU_ABOUT", "IDS_POP_UP_MENU_EXIT"};
-        for (int i = 0; i < 3 && i < menu.actions().size(); ++i) menu.actions()[i]->setText(Q(Text(ids[i])));
+        const char* ids[] = {"IDS_POP_UP_MENU_OPEN", "IDS_POP_UP_MENU_ABOUT",
+                             "IDS_POP_UP_MENU_EXIT"};
+        for (int i = 0; i < 3 && i < menu.actions().size(); ++i)
+          menu.actions()[i]->setText(Q(Text(ids[i])));
       });
       m_tray.Create(Q(Text("IDS_KEYBOARD_TRAY_DESC")), CTrayIcon::kIconNoKeyboard);
       OnTrayShownChanged(m_tray.shown());
@@ -250,8 +254,9 @@ void CTessaronDlg::ProfileReload() {
     active = profiles::ReadActiveProfile(m_session->commands());
   } else {
     auto context = m_session->MakeContext(*m_prompter, *m_env.language);
-    active = profiles::LoadKeyboardConfiguration(context->keyboard, m_state.working, m_env.documents)
-                 .active_profile;
+    active =
+        profiles::LoadKeyboardConfiguration(context->keyboard, m_state.working, m_env.documents)
+            .active_profile;
     SetApplyEnabled(false);
   }
   m_state.presence.active_profile.store(active);
@@ -265,9 +270,9 @@ void CTessaronDlg::PlaceAbsentLine() {
     m_absentLine->setObjectName(QStringLiteral("keyboard_absent"));
     m_absentLine->setAlignment(Qt::AlignCenter);
     m_absentLine->setWordWrap(true);
-    m_absentLine->setStyleSheet(QStringLiteral(
-        "color: #1b1d22; background: #f0b429; border-radius: 6px; padding: 2px 10px;"
-        " font-weight: 600;"));
+    m_absentLine->setStyleSheet(
+        QStringLiteral("color: #1b1d22; background: #f0b429; border-radius: 6px; padding: 2px 10px;"
+                       " font-weight: 600;"));
     RegisterControl(kIdAbsentLine, m_absentLine);
     m_absentLine->hide();
   }
@@ -372,8 +377,8 @@ bool CTessaronDlg::eventFilter(QObject* watched, QEvent* event) {
     if (widget != nullptr && widget->window() == this) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
-      const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
-                         key == Qt::Key_Down;
+      const bool arrow =
+          key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
       if (arrow && Control(1146) != nullptr && Control(1146)->hasFocus()) return true;
     }
   }
@@ -406,8 +411,8 @@ void CTessaronDlg::Apply() {
   m_applyWorker = std::thread([this] {
     const ApplyOutcome outcome =
         RunApply(*m_session, m_state, *m_threadPrompter, *m_env.language, m_env.documents);
-    QMetaObject::invokeMethod(this, [this, outcome] { FinishApply(static_cast<int>(outcome)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { FinishApply(static_cast<int>(outcome)); }, Qt::QueuedConnection);
   });
 }
 
@@ -471,7 +476,8 @@ void CTessaronDlg::Shutdown() {
 
 void CTessaronDlg::ShowButtonMenu() {
   QMenu menu(this);
-  AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")))->setEnabled(!m_keyboardAbsent);
+  AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")))
+      ->setEnabled(!m_keyboardAbsent);
   AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
   menu.addSeparator();
   QAction* autostart = menu.addAction(Q(Text("IDS_BUTTON_MENU_AUTOSTART")));
@@ -520,7 +526,8 @@ QString BrandLinkOf(const ui::IniFile& layout) {
 void CTessaronDlg::OpenBrandLink() {
   // Only web addresses are opened; anything else in a skin file falls back to the help page.
   const QUrl url(BrandLinkOf(Layout()));
-  if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+  if (url.isValid() &&
+      (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
     QDesktopServices::openUrl(url);
   } else if (m_env.help) {
     m_env.help();
@@ -543,7 +550,8 @@ void CTessaronDlg::ShowAbout() {
     link->setOpenExternalLinks(true);
     auto* ok = new QPushButton(about);
     ok->setObjectName(QStringLiteral("ok"));
-    for (QWidget* w : std::initializer_list<QWidget*>{title, version, copyright, link, ok}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{title, version, copyright, link, ok})
+      layout->addWidget(w);
     connect(ok, &QPushButton::clicked, about, &QDialog::close);
     m_about = about;
   }
@@ -554,7 +562,8 @@ void CTessaronDlg::ShowAbout() {
   m_about->findChild<QLabel*>(QStringLiteral("copyright"))->setText(Q(Text("IDS_ABOUT_COPYRIGHT")));
   const QString link = BrandLinkOf(Layout());
   m_about->findChild<QLabel*>(QStringLiteral("link"))
-      ->setText(link.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
+      ->setText(link.isEmpty() ? QString()
+                               : QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
   m_about->findChild<QPushButton*>(QStringLiteral("ok"))->setText(Q(Text("IDS_ABOUT_OK")));
   m_about->show();
   m_about->raise();

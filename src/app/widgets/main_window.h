@@ -39,7 +39,7 @@ struct MainWindowEnvironment {
   Clock* clock = nullptr;        // the system clock when null
   ui::Language* language = nullptr;
   bool start_hidden = false;
-  std::function<void()> help;            // the help launcher
+  std::function<void()> help;              // the help launcher
   std::function<void()> release_instance;  // gives up the single-instance lock at shutdown
   // Whether the window system keeps minimised windows (null: judged from the platform).
   std::function<bool()> window_system_minimises;

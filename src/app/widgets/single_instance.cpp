@@ -73,7 +73,8 @@ void SingleInstance::OnNewConnection() {
     auto reader = std::make_shared<InstanceRequestReader>();
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
       const QByteArray bytes = socket->readAll();
-      reader->Feed(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+      reader->Feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                   static_cast<size_t>(bytes.size()));
       while (const auto request = reader->Next()) {
         if (!request->Known()) {
           socket->abort();

@@ -24,9 +24,9 @@ constexpr int kXEmbedPollMs = 2000;
 constexpr int kQueryTimeoutMs = 2000;
 
 QDBusMessage HostQuestion() {
-  QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("Get"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+      QStringLiteral("Get"));
   call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
   return call;
 }
@@ -53,7 +53,8 @@ xcb_connection_t* X11Connection() {
 TrayHostWatch::TrayHostWatch(QObject* parent) : QObject(parent) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
-    m_service = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    m_service = new QDBusServiceWatcher(kWatcherService, bus,
+                                        QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_service, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
               if (owner.isEmpty()) {
@@ -85,8 +86,9 @@ void TrayHostWatch::QueryStatusNotifierHost(bool wait) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (wait) {
     const QDBusMessage reply = bus.call(HostQuestion(), QDBus::Block, kQueryTimeoutMs);
-    const bool present = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                         qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+    const bool present =
+        reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+        qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
     m_sni = present;
     return;
   }
@@ -109,11 +111,13 @@ void TrayHostWatch::PollXEmbed() {
   if (connection == nullptr) return;
   const QByteArray name = m_selection.toLatin1();
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
+      nullptr);
   bool present = false;
   if (atom != nullptr) {
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
     present = owner != nullptr && owner->owner != XCB_NONE;
     std::free(owner);
     std::free(atom);

@@ -124,7 +124,9 @@ void CTrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
   // One click arrives as a press and then a double click on XEmbed trays, and some hosts send
   // two activations for a double click: within the double-click time they are one request.
-  if (m_lastActivation.isValid() && m_lastActivation.elapsed() <= QApplication::doubleClickInterval()) return;
+  if (m_lastActivation.isValid() &&
+      m_lastActivation.elapsed() <= QApplication::doubleClickInterval())
+    return;
   m_lastActivation.start();
   PostCommand(PrepareMenu()->actions().first()->data().toInt());
 }
@@ -132,7 +134,8 @@ void CTrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
 void CTrayIcon::PostCommand(int id) {
   // A StatusNotifierItem host waits for the answer to its call; a command that opens a message
   // box must not keep it waiting (nor the next click) until the box is closed.
-  QMetaObject::invokeMethod(this, [this, id] { emit command(id); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, id] { emit command(id); }, Qt::QueuedConnection);
 }
 
 }  // namespace tessaron::app

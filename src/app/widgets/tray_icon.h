@@ -82,8 +82,8 @@ class CTrayIcon final : public QObject {
   std::unique_ptr<TrayHostWatch> m_hosts;
   std::unique_ptr<QSystemTrayIcon> m_tray;
   std::unique_ptr<QMenu> m_menu;
-  bool m_created = false;    // between Create and Remove: follow the hosts
-  bool m_dbusIcon = false;   // Qt made the icon a StatusNotifierItem (else XEmbed)
+  bool m_created = false;   // between Create and Remove: follow the hosts
+  bool m_dbusIcon = false;  // Qt made the icon a StatusNotifierItem (else XEmbed)
   bool m_shown = false;
   int m_shownIcon = 0;
   int m_wantedIcon = kIconNoKeyboard;  // what a host that appears later gets

@@ -49,16 +49,26 @@ struct Placement {
   const char* key;
 };
 constexpr Placement kImageButtons[] = {
-    {kTabKey, "CONTROL_KEY"},          {kTabMacro, "CONTROL_MACRO"},
-    {kTabMedia, "CONTROL_MEDIA"},      {kTabFunction, "CONTROL_FUNCTION"},
-    {kClear, "CONTROL_CLEAR"},         {kTitle, "CONTROL_TITLE"},
-    {kKeyboardButton, "CONTROL_OSK"},  {ui::kIdOk, "CONTROL_OK"},
-    {ui::kIdCancel, "CONTROL_CANCEL"}, {kApply, "CONTROL2_APPLY"},
-    {kClose, "CONTROL_CLOSE"},         {kNewMacro, "FUNC_MACRO_ADD"},
-    {kDeleteMacro, "FUNC_MACRO_DELETE"}, {kRecord, "FUNC_MACRO_RECORD"},
-    {kDeleteAction, "FUNC_MACRO_DELETE2"}, {kClearActions, "FUNC_MACRO_CLEAR"},
-    {kMoveTop, "FUNC_MACRO_UP_TOP"},   {kMoveUp, "FUNC_MACRO_UP"},
-    {kMoveDown, "FUNC_MACRO_DOWN"},    {kMoveBottom, "FUNC_MACRO_DOWN_BOTTOM"},
+    {kTabKey, "CONTROL_KEY"},
+    {kTabMacro, "CONTROL_MACRO"},
+    {kTabMedia, "CONTROL_MEDIA"},
+    {kTabFunction, "CONTROL_FUNCTION"},
+    {kClear, "CONTROL_CLEAR"},
+    {kTitle, "CONTROL_TITLE"},
+    {kKeyboardButton, "CONTROL_OSK"},
+    {ui::kIdOk, "CONTROL_OK"},
+    {ui::kIdCancel, "CONTROL_CANCEL"},
+    {kApply, "CONTROL2_APPLY"},
+    {kClose, "CONTROL_CLOSE"},
+    {kNewMacro, "FUNC_MACRO_ADD"},
+    {kDeleteMacro, "FUNC_MACRO_DELETE"},
+    {kRecord, "FUNC_MACRO_RECORD"},
+    {kDeleteAction, "FUNC_MACRO_DELETE2"},
+    {kClearActions, "FUNC_MACRO_CLEAR"},
+    {kMoveTop, "FUNC_MACRO_UP_TOP"},
+    {kMoveUp, "FUNC_MACRO_UP"},
+    {kMoveDown, "FUNC_MACRO_DOWN"},
+    {kMoveBottom, "FUNC_MACRO_DOWN_BOTTOM"},
 };
 constexpr Placement kPlainControls[] = {
     {kPageFrame, "CONTROL_MASK"},
@@ -81,11 +91,12 @@ constexpr Placement kPlainControls[] = {
 constexpr int kKeyPageControls[] = {kKeyLabel, kKeyField, kKeyboardButton, kClear, kPickKey};
 constexpr int kMediaPageControls[] = {kMediaLabel, kMediaList, kClear};
 constexpr int kFunctionPageControls[] = {kFunctionLabel, kFunctionList, kClear};
-constexpr int kMacroPageControls[] = {kMacroList, kNewMacro, kDeleteMacro, kCyclesLabel, kCycles,
-                                      kActionList, kRecord, kDeleteAction, kClearActions, kMoveTop,
-                                      kMoveUp, kMoveDown, kMoveBottom, kRecordDelay, kRecordDelayLabel, kInsertKey};
-constexpr int kRowButtons[] = {kRecord,  kDeleteAction, kClearActions, kMoveTop,
-                               kMoveUp,  kMoveDown,     kMoveBottom};
+constexpr int kMacroPageControls[] = {kMacroList,    kNewMacro,    kDeleteMacro,      kCyclesLabel,
+                                      kCycles,       kActionList,  kRecord,           kDeleteAction,
+                                      kClearActions, kMoveTop,     kMoveUp,           kMoveDown,
+                                      kMoveBottom,   kRecordDelay, kRecordDelayLabel, kInsertKey};
+constexpr int kRowButtons[] = {kRecord, kDeleteAction, kClearActions, kMoveTop,
+                               kMoveUp, kMoveDown,     kMoveBottom};
 
 int PageOf(uint16_t type) {
   if (type == kEntryMacro || type == kEntryMedia || type == kEntryEditFunction) return type;
@@ -94,10 +105,14 @@ int PageOf(uint16_t type) {
 
 std::string PagePictures(int page, bool macro_only) {
   switch (page) {
-    case kEntryMacro: return macro_only ? "macro2" : "macro";
-    case kEntryMedia: return "media";
-    case kEntryEditFunction: return "function";
-    default: return "key";
+    case kEntryMacro:
+      return macro_only ? "macro2" : "macro";
+    case kEntryMedia:
+      return "media";
+    case kEntryEditFunction:
+      return "function";
+    default:
+      return "key";
   }
 }
 
@@ -110,11 +125,15 @@ Tessaron_DlgComposite::Tessaron_DlgComposite(QWidget* owner, std::filesystem::pa
       m_hooks(std::move(hooks)),
       m_editor(context.texts, context.prompter) {
   setModal(true);
-  m_capture = std::make_unique<KeyCaptureFilter>([this](const CapturedKey& key) { return OnCapturedKey(key); });
-  m_recorder = std::make_unique<KeyCaptureFilter>([this](const CapturedKey& key) { return OnRecordedKey(key); });
+  m_capture = std::make_unique<KeyCaptureFilter>(
+      [this](const CapturedKey& key) { return OnCapturedKey(key); });
+  m_recorder = std::make_unique<KeyCaptureFilter>(
+      [this](const CapturedKey& key) { return OnRecordedKey(key); });
   m_editor.SetModifiedHandler([this] { EnableApply(true); });
   if (!m_hooks.start_program) {
-    m_hooks.start_program = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    m_hooks.start_program = [](const QString& program) {
+      return QProcess::startDetached(program, {});
+    };
   }
   if (!m_hooks.pick_key) {
     m_hooks.pick_key = [this](QWidget* parent, PickerUse use, uint16_t current) {
@@ -187,7 +206,8 @@ void Tessaron_DlgComposite::BuildControls() {
   m_heading->setFont(label_font);
   QFont small_font = font();
   small_font.setPointSizeF(8.5);
-  for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel, kMacroLabel, kCyclesLabel, kRecordDelayLabel}) {
+  for (int id :
+       {kKeyLabel, kMediaLabel, kFunctionLabel, kMacroLabel, kCyclesLabel, kRecordDelayLabel}) {
     auto* label = new QLabel(this);
     label->setFont(id == kCyclesLabel || id == kRecordDelayLabel ? small_font : label_font);
     RegisterControl(id, label);
@@ -198,7 +218,8 @@ void Tessaron_DlgComposite::BuildControls() {
   m_edited_key = new QLabel(this);
   m_edited_key->setObjectName(QStringLiteral("edited_key"));
   m_edited_key->setGeometry(190, 10, 380, 30);
-  m_edited_key->setStyleSheet(QStringLiteral("color: #2ec4b6; background: transparent; font-weight: bold;"));
+  m_edited_key->setStyleSheet(
+      QStringLiteral("color: #2ec4b6; background: transparent; font-weight: bold;"));
   m_edited_key->hide();
   m_hint = new QLabel(this);
   m_hint->setWordWrap(true);
@@ -245,7 +266,8 @@ void Tessaron_DlgComposite::BuildControls() {
   });
 
   m_cycles = new QLineEdit(this);
-  m_cycles->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_cycles));
+  m_cycles->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_cycles));
   RegisterControl(kCycles, m_cycles);
   connect(m_cycles, &QLineEdit::textEdited, this, [this](const QString& text) {
     const std::string corrected = m_editor.SetCyclesText(text.toStdString());
@@ -264,15 +286,16 @@ void Tessaron_DlgComposite::BuildControls() {
   m_actions->setColumnWidth(1, 60);
   m_actions->setColumnWidth(2, 76);
   RegisterControl(kActionList, m_actions);
-  connect(m_actions, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-    if (current == nullptr) return;
-    const int row = m_actions->indexOfTopLevelItem(current);
-    if (row != m_editor.selected_row()) {
-      EndCellEdit();
-      m_editor.SelectRow(row);
-      m_row_just_selected = true;
-    }
-  });
+  connect(m_actions, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+            if (current == nullptr) return;
+            const int row = m_actions->indexOfTopLevelItem(current);
+            if (row != m_editor.selected_row()) {
+              EndCellEdit();
+              m_editor.SelectRow(row);
+              m_row_just_selected = true;
+            }
+          });
   connect(m_actions, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
     if (m_row_just_selected) {
       m_row_just_selected = false;
@@ -284,7 +307,8 @@ void Tessaron_DlgComposite::BuildControls() {
   // Plain buttons: the skin has no place or pictures for them; they sit beside the controls
   // they serve (see SetPageFaces).
   const QString plain_button = QStringLiteral(
-      "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; border-radius: 4px;"
+      "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; "
+      "border-radius: 4px;"
       " padding: 2px 10px; } QPushButton:hover { background: #343B48; }"
       " QPushButton:disabled { color: #6A707C; }");
   m_pick_key = new QPushButton(this);
@@ -305,12 +329,13 @@ void Tessaron_DlgComposite::BuildControls() {
   ui::CaptionStyle tab_style;
   tab_style.font_family = QStringLiteral("Arial Unicode MS");
   tab_style.point_size = 10;
-  for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction}) Button(id)->SetCaptionStyle(tab_style);
+  for (int id : {kTabKey, kTabMacro, kTabMedia, kTabFunction})
+    Button(id)->SetCaptionStyle(tab_style);
   ui::CaptionStyle button_style;
   button_style.font_family = QStringLiteral("Arial Unicode MS");
   button_style.point_size = 9;
-  for (int id : {ui::kIdOk, ui::kIdCancel, kNewMacro, kDeleteMacro, kRecord, kDeleteAction, kClearActions,
-                 kMoveTop, kMoveUp, kMoveDown, kMoveBottom}) {
+  for (int id : {ui::kIdOk, ui::kIdCancel, kNewMacro, kDeleteMacro, kRecord, kDeleteAction,
+                 kClearActions, kMoveTop, kMoveUp, kMoveDown, kMoveBottom}) {
     Button(id)->SetCaptionStyle(button_style);
   }
 }
@@ -333,13 +358,15 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
   int below = field.y() + field.height();
   for (int id : {kKeyboardButton, kClear}) {
     const QRect r = Control(id)->geometry();
-    if (r.x() < field.x() + field.width() && r.y() >= field.y()) below = std::max(below, r.y() + r.height());
+    if (r.x() < field.x() + field.width() && r.y() >= field.y())
+      below = std::max(below, r.y() + r.height());
   }
   m_hint->setGeometry(field.x(), below + 12, std::max(field.width(), 380), 54);
   const QRect frame_rect = m_frame->geometry();
   const int frame_right = frame_rect.isEmpty() ? width() : frame_rect.x() + frame_rect.width();
   const int pick_x = field.x() + field.width() + 8;
-  m_pick_key->setGeometry(pick_x, field.y(), std::max(frame_right - 20 - pick_x, 120), field.height());
+  m_pick_key->setGeometry(pick_x, field.y(), std::max(frame_right - 20 - pick_x, 120),
+                          field.height());
   // Under the record-delay check box, in the column of the row buttons.
   const QRect delay_box = Control(kRecordDelay)->geometry();
   const QRect move_top = Control(kMoveTop)->geometry();
@@ -369,13 +396,16 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
 
 void Tessaron_DlgComposite::ApplyTexts() {
   const TextSource& t = m_context.texts;
-  m_heading->setText(Q(t.Text(m_macro_only ? "IDS_KEYBOARD_EDIT_TISHI" : "IDS_KEYBOARD_KEY_SETTING")));
+  m_heading->setText(
+      Q(t.Text(m_macro_only ? "IDS_KEYBOARD_EDIT_TISHI" : "IDS_KEYBOARD_KEY_SETTING")));
   // Task switchers and screen readers show the title: it names the key.
-  setWindowTitle(m_macro_only ? m_heading->text() : m_heading->text() + QStringLiteral(": ") + EntryName());
+  setWindowTitle(m_macro_only ? m_heading->text()
+                              : m_heading->text() + QStringLiteral(": ") + EntryName());
   Button(kTabKey)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_KEY")));
   Button(kTabMacro)->setText(Q(t.Text("IDS_COMPOSITE_SELECT_MACRO")));
   Button(kTabMedia)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_MEDIA")));
-  Button(kTabFunction)->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_FUNCTION")));
+  Button(kTabFunction)
+      ->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_FUNCTION")));
   Button(ui::kIdOk)->setText(Q(t.Text("IDS_COMPOSITE_OK")));
   Button(ui::kIdCancel)->setText(Q(t.Text("IDS_COMPOSITE_CANCEL")));
   Button(kDeleteAction)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DELETE")));
@@ -419,7 +449,8 @@ void Tessaron_DlgComposite::OnInitDialog() {
   for (const MediaFunction& media : MediaList()) m_media->addItem(Q(KeyName(media.key_code, t)));
   m_media->setCurrentIndex(0);
   m_functions->clear();
-  for (int i = 0; i < kEditFunctionCount; ++i) m_functions->addItem(Q(t.Text(EditFunctionNameId(i))));
+  for (int i = 0; i < kEditFunctionCount; ++i)
+    m_functions->addItem(Q(t.Text(EditFunctionNameId(i))));
   m_functions->setCurrentIndex(0);
 
   {
@@ -454,7 +485,8 @@ void Tessaron_DlgComposite::OnInitDialog() {
   for (int id : {kTabKey, kTabMedia, kTabFunction, kClear}) Button(id)->setEnabled(!m_macro_only);
   for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel}) Control(id)->setVisible(!m_macro_only);
   // The keyboard has no slot for G keys and never receives its default profile.
-  m_kept_note->setVisible(m_entry_number >= kGKeyFirstEntry || m_macro_only || m_layer == kLayerCount - 1);
+  m_kept_note->setVisible(m_entry_number >= kGKeyFirstEntry || m_macro_only ||
+                          m_layer == kLayerCount - 1);
   if (m_macro_only) m_type = kEntryMacro;
 
   m_captured = 0;
@@ -465,17 +497,20 @@ void Tessaron_DlgComposite::OnInitDialog() {
 
   // Wayland ignores a window's own position: the compositor places the dialog, maybe over the key.
   const bool placeable = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-  m_edited_key->setText(m_key_name.isEmpty() ? QString() : QStringLiteral("\u2013  %1").arg(m_key_name));
+  m_edited_key->setText(m_key_name.isEmpty() ? QString()
+                                             : QStringLiteral("\u2013  %1").arg(m_key_name));
   m_edited_key->setVisible(!placeable && !m_key_name.isEmpty());
   if (m_edited_key->isVisibleTo(this) && trace::Enabled(trace::Category::kUi)) {
-    trace::Message(trace::Category::kUi, "assignment dialog names its key: " + m_key_name.toStdString());
+    trace::Message(trace::Category::kUi,
+                   "assignment dialog names its key: " + m_key_name.toStdString());
   }
   if (placeable && !m_key_rect.isEmpty()) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize area = screen != nullptr ? screen->size() : QSize(1920, 1080);
-    const ScreenPoint at = PlaceBesideKey({m_key_rect.left(), m_key_rect.top(), m_key_rect.left() + m_key_rect.width(),
-                                           m_key_rect.top() + m_key_rect.height()},
-                                          width(), height(), area.width(), area.height());
+    const ScreenPoint at =
+        PlaceBesideKey({m_key_rect.left(), m_key_rect.top(), m_key_rect.left() + m_key_rect.width(),
+                        m_key_rect.top() + m_key_rect.height()},
+                       width(), height(), area.width(), area.height());
     move(at.x, at.y);
   }
 }
@@ -498,9 +533,15 @@ void Tessaron_DlgComposite::ShowPage(bool initial) {
   StopRecording();
   EndCellEdit();
   switch (page) {
-    case kEntryMacro: set_visible(kMacroPageControls, true); break;
-    case kEntryMedia: set_visible(kMediaPageControls, true); break;
-    case kEntryEditFunction: set_visible(kFunctionPageControls, true); break;
+    case kEntryMacro:
+      set_visible(kMacroPageControls, true);
+      break;
+    case kEntryMedia:
+      set_visible(kMediaPageControls, true);
+      break;
+    case kEntryEditFunction:
+      set_visible(kFunctionPageControls, true);
+      break;
     default:
       set_visible(kKeyPageControls, true);
       m_hint->setVisible(QGuiApplication::platformName() != QLatin1String("windows"));
@@ -514,14 +555,17 @@ void Tessaron_DlgComposite::ShowPage(bool initial) {
     m_capture->Install();
     if (initial) {
       m_captured = m_type == kEntrySingleKey ? static_cast<uint16_t>(m_value) : 0;
-      if (m_type == kEntrySingleKey && m_captured != 0) m_key_field->setText(Q(KeyLabel(m_captured, m_context.texts, ActiveKeyLayout())));
+      if (m_type == kEntrySingleKey && m_captured != 0)
+        m_key_field->setText(Q(KeyLabel(m_captured, m_context.texts, ActiveKeyLayout())));
     }
   } else {
     m_capture->Remove();
   }
   if (page == kEntryMacro && !m_macro_page_loaded) SelectMacroForPage();
-  if (initial && page == kEntryMedia && m_value < kMediaCount) m_media->setCurrentIndex(static_cast<int>(m_value));
-  if (initial && page == kEntryEditFunction && m_value < static_cast<uint32_t>(kEditFunctionCount)) {
+  if (initial && page == kEntryMedia && m_value < kMediaCount)
+    m_media->setCurrentIndex(static_cast<int>(m_value));
+  if (initial && page == kEntryEditFunction &&
+      m_value < static_cast<uint32_t>(kEditFunctionCount)) {
     m_functions->setCurrentIndex(static_cast<int>(m_value));
   }
 }
@@ -568,9 +612,12 @@ void Tessaron_DlgComposite::EnableApply(bool on) {
 bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
   if (!isVisible()) return false;
   switch (SingleKeyVerdict(key.key_code, key.release, key.auto_repeat)) {
-    case CaptureVerdict::kPassOn: return false;
-    case CaptureVerdict::kSwallow: return true;
-    case CaptureVerdict::kAccept: break;
+    case CaptureVerdict::kPassOn:
+      return false;
+    case CaptureVerdict::kSwallow:
+      return true;
+    case CaptureVerdict::kAccept:
+      break;
   }
   m_captured = key.key_code;
   if (trace::Enabled(trace::Category::kUi)) {
@@ -586,8 +633,8 @@ bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
 
 bool Tessaron_DlgComposite::OnRecordedKey(const CapturedKey& key) {
   const size_t before = m_editor.rows().size();
-  const bool swallowed = m_editor.OnKeyEvent({key.key_code, key.release, key.auto_repeat, key.timestamp_ms},
-                                              m_context.clock.Now());
+  const bool swallowed = m_editor.OnKeyEvent(
+      {key.key_code, key.release, key.auto_repeat, key.timestamp_ms}, m_context.clock.Now());
   if (m_editor.rows().size() != before) RefreshRows();
   return swallowed;
 }
@@ -660,7 +707,8 @@ void Tessaron_DlgComposite::RefreshRows() {
 
 void Tessaron_DlgComposite::BeginCellEdit(int row, int column) {
   EndCellEdit();
-  if (row < 0 || row >= static_cast<int>(m_editor.rows().size()) || column < 0 || column > 2) return;
+  if (row < 0 || row >= static_cast<int>(m_editor.rows().size()) || column < 0 || column > 2)
+    return;
   QTreeWidgetItem* item = m_actions->topLevelItem(row);
   if (item == nullptr) return;
   m_editor.SelectRow(row);
@@ -675,7 +723,8 @@ void Tessaron_DlgComposite::BeginCellEdit(int row, int column) {
     if (key_id < kMacroEditorKeyCount) key_list->setCurrentIndex(key_id);
     connect(key_list, &QComboBox::activated, this, [this, row](int index) {
       m_editor.SetRowKey(row, KeyCodeFromKeyId(static_cast<uint16_t>(index)));
-      QMetaObject::invokeMethod(this, [this] { RefreshRows(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { RefreshRows(); }, Qt::QueuedConnection);
     });
     editor = key_list;
   } else if (column == 1) {
@@ -684,16 +733,19 @@ void Tessaron_DlgComposite::BeginCellEdit(int row, int column) {
     states->setCurrentIndex(action.state == macros::kRelease ? 1 : 0);
     connect(states, &QComboBox::activated, this, [this, row](int index) {
       m_editor.SetRowState(row, static_cast<uint16_t>(index));
-      QMetaObject::invokeMethod(this, [this] { RefreshRows(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { RefreshRows(); }, Qt::QueuedConnection);
     });
     editor = states;
   } else {
     StopRecording();
     auto* delay = new QLineEdit(QString::number(action.delay_ms));
-    delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), delay));
+    delay->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), delay));
     delay->selectAll();
     connect(delay, &QLineEdit::editingFinished, this, [this] {
-      QMetaObject::invokeMethod(this, [this] { EndCellEdit(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { EndCellEdit(); }, Qt::QueuedConnection);
     });
     editor = delay;
   }
@@ -716,11 +768,14 @@ void Tessaron_DlgComposite::EndCellEdit() {
     const auto* field = qobject_cast<QLineEdit*>(editor);
     if (field != nullptr && row >= 0 && row < static_cast<int>(m_editor.rows().size())) {
       const uint32_t stored = m_editor.CommitDelay(row, field->text().toStdString());
-      if (QTreeWidgetItem* item = m_actions->topLevelItem(row)) item->setText(2, QString::number(stored));
+      if (QTreeWidgetItem* item = m_actions->topLevelItem(row))
+        item->setText(2, QString::number(stored));
     }
   }
-  if (QTreeWidgetItem* item = m_actions->topLevelItem(row)) m_actions->removeItemWidget(item, column);
-  else editor->deleteLater();
+  if (QTreeWidgetItem* item = m_actions->topLevelItem(row))
+    m_actions->removeItemWidget(item, column);
+  else
+    editor->deleteLater();
 }
 
 bool Tessaron_DlgComposite::MacroReferenced(uint16_t id) const {
@@ -795,6 +850,7 @@ void Tessaron_DlgComposite::InsertPickedKey() {
 
 // --- Commands ---
 
+// clang-format off
 void Tessaron_DlgComposite::OnCommand(int id) {
   switch (id) {
     case kTabKey: PressTab(kEntrySingleKey); return;
@@ -834,12 +890,14 @@ void Tessaron_DlgComposite::OnCommand(int id) {
     default: ui::CBaseDialog::OnCommand(id); return;
   }
 }
+// clang-format on
 
 bool Tessaron_DlgComposite::DoApply() {
   EndCellEdit();
   StopRecording();
   // The macro list first: keys whose macro went away are unbound.
-  const profiles::MacroCommitResult commit = profiles::CommitMacroList(m_context.working, m_editor.PrepareCommit());
+  const profiles::MacroCommitResult commit =
+      profiles::CommitMacroList(m_context.working, m_editor.PrepareCommit());
   m_editor.MarkCommitted();
   if (m_hooks.reset_key_button) {
     for (int index : commit.unbound) m_hooks.reset_key_button(index);
@@ -847,7 +905,8 @@ bool Tessaron_DlgComposite::DoApply() {
   if (!commit.changed.empty() && m_hooks.enable_main_apply) m_hooks.enable_main_apply();
 
   // After a delete nothing is selected: the key stays as the delete left it.
-  const bool nothing_chosen = m_type == kEntryMacro && m_editor.count() > 0 && m_editor.selected() < 0;
+  const bool nothing_chosen =
+      m_type == kEntryMacro && m_editor.count() > 0 && m_editor.selected() < 0;
   AssignmentChoice choice;
   choice.type = m_type;
   choice.captured_key = m_captured;
@@ -868,8 +927,8 @@ bool Tessaron_DlgComposite::DoApply() {
     if (nothing_chosen) {
       stored = true;
     } else if (layer >= 0) {
-      profiles::SetAssignment(m_context.working, layer, m_entry_number, assignment.type, assignment.code,
-                              assignment.value);
+      profiles::SetAssignment(m_context.working, layer, m_entry_number, assignment.type,
+                              assignment.code, assignment.value);
       stored = true;
     }
   }
@@ -899,7 +958,8 @@ void Tessaron_DlgComposite::CloseForAbsentKeyboard() {
   std::string text = m_context.texts.Text("IDS_KEYBOARD_GONE_CLOSED");
   if (edited) text += " " + m_context.texts.Text("IDS_KEYBOARD_GONE_KEPT");
   // After the close: the keyboard's removal is not held up by the question.
-  QMetaObject::invokeMethod(this, [this, text] { m_context.prompter.Message(text); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, text] { m_context.prompter.Message(text); }, Qt::QueuedConnection);
 }
 
 void Tessaron_DlgComposite::OnCancel() {

@@ -118,7 +118,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   // screen (empty: the dialog keeps its place).
   // `key_name` is what the key shows on the keyboard picture; where the window system places the
   // dialog itself (Wayland), the dialog cannot stand beside the key and names it in its header.
-  void SetTarget(int entry_number, int key_control_id, QRect key_screen_rect = {}, QString key_name = {});
+  void SetTarget(int entry_number, int key_control_id, QRect key_screen_rect = {},
+                 QString key_name = {});
   QString EditedKeyShown() const;
 
   // --- State, for the opener and for tests ---
@@ -142,7 +143,9 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   QWidget* CellEditor() const { return m_cell_editor; }
   void EndCellEdit();
   // Replaces the key picker (tests answer for the modal dialog).
-  void SetKeyPicker(std::function<uint16_t(QWidget*, PickerUse, uint16_t)> pick) { m_hooks.pick_key = std::move(pick); }
+  void SetKeyPicker(std::function<uint16_t(QWidget*, PickerUse, uint16_t)> pick) {
+    m_hooks.pick_key = std::move(pick);
+  }
   // The keyboard was unplugged: the edits made here go into the working copy, the dialog closes
   // and says why.
   void CloseForAbsentKeyboard();

@@ -18,23 +18,26 @@ std::unique_ptr<KeyLayout>& Active() {
 }
 
 std::unique_ptr<KeyLayout> FromX11() {
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
   if (connection == nullptr) return nullptr;
-  if (xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
-                                  nullptr) == 0) {
+  if (xkb_x11_setup_xkb_extension(
+          connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+          XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) == 0) {
     return nullptr;
   }
   const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
   if (device < 0) return nullptr;
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (context == nullptr) return nullptr;
-  xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap =
+      xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
   std::unique_ptr<KeyLayout> layout;
   if (keymap != nullptr) {
     xkb_state* state = xkb_x11_state_new_from_device(keymap, connection, device);
-    const uint32_t group = state != nullptr ? xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) : 0;
+    const uint32_t group =
+        state != nullptr ? xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) : 0;
     if (state != nullptr) xkb_state_unref(state);
     layout = KeyLayout::FromKeymap(keymap, group);
     xkb_keymap_unref(keymap);
@@ -91,7 +94,8 @@ void KeyLegendPatch::paintEvent(QPaintEvent*) {
   font.setPixelSize(std::max(7, height() * 7 / 20));
   painter.setFont(font);
   painter.setPen(QColor(0xA8, 0xAE, 0xBA));
-  painter.drawText(upper, Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(m_legend.shifted));
+  painter.drawText(upper, Qt::AlignHCenter | Qt::AlignBottom,
+                   QString::fromStdString(m_legend.shifted));
   font.setPixelSize(std::max(8, height() * 9 / 20));
   painter.setFont(font);
   painter.setPen(QColor(0xE6, 0xE8, 0xEE));

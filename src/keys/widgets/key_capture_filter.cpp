@@ -14,6 +14,7 @@ namespace tessaron::keys {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::pair<int, uint8_t>, 50> kQtKeyTable = {{
     {Qt::Key_Escape, 0x1B},     {Qt::Key_Tab, 0x09},           {Qt::Key_Backtab, 0x09},
     {Qt::Key_Backspace, 0x08},  {Qt::Key_Return, 0x0D},        {Qt::Key_Enter, 0x0D},
@@ -33,17 +34,20 @@ constexpr std::array<std::pair<int, uint8_t>, 50> kQtKeyTable = {{
     {Qt::Key_VolumeMute, 0xAD}, {Qt::Key_MediaTogglePlayPause, 0xB3}, {Qt::Key_MediaNext, 0xB0},
     {Qt::Key_MediaPrevious, 0xB1}, {Qt::Key_MediaStop, 0xB2},
 }};
+// clang-format on
 
 bool OnWindows() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 
 }  // namespace
 
 uint8_t VirtualKeyOfQtKey(int qt_key, bool keypad) {
-  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return static_cast<uint8_t>(0x41 + qt_key - Qt::Key_A);
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z)
+    return static_cast<uint8_t>(0x41 + qt_key - Qt::Key_A);
   if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
     return static_cast<uint8_t>((keypad ? 0x60 : 0x30) + qt_key - Qt::Key_0);
   }
-  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return static_cast<uint8_t>(0x70 + qt_key - Qt::Key_F1);
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24)
+    return static_cast<uint8_t>(0x70 + qt_key - Qt::Key_F1);
   if (keypad) {
     if (qt_key == Qt::Key_Minus) return 0x6D;
     if (qt_key == Qt::Key_Period) return 0x6E;
@@ -88,7 +92,8 @@ void KeyCaptureFilter::Install() {
 
 void KeyCaptureFilter::Remove() {
   if (!m_installed) return;
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(this);
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->removeEventFilter(this);
   m_installed = false;
 }
 

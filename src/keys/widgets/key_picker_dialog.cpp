@@ -28,17 +28,20 @@ uint16_t KeyOf(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget* parent) : QDialog(parent) {
+KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget* parent)
+    : QDialog(parent) {
   setObjectName(QStringLiteral("key_picker"));
   setWindowTitle(Q(texts.Text("IDS_KEY_PICKER_TITLE")));
   setStyleSheet(QStringLiteral(
       "QDialog { background: #1B1F27; }"
-      "QLineEdit { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C; border-radius: 4px;"
+      "QLineEdit { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C; border-radius: "
+      "4px;"
       " padding: 4px 6px; }"
       "QTreeWidget { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C; }"
       "QTreeWidget::item { padding: 2px; }"
       "QTreeWidget::item:selected { background: #2F5D8A; color: #FFFFFF; }"
-      "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; border-radius: 4px;"
+      "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; "
+      "border-radius: 4px;"
       " padding: 4px 14px; }"
       "QPushButton:default { border-color: #2FB5A5; }"
       "QPushButton:disabled { color: #6A707C; }"));
@@ -67,7 +70,8 @@ KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget
     groups[group] = heading;
   }
   for (uint16_t code : PickableKeys(use)) {
-    auto* item = new QTreeWidgetItem(groups[GroupOfKey(code)], {Q(KeyLabel(code, texts, ActiveKeyLayout()))});
+    auto* item = new QTreeWidgetItem(groups[GroupOfKey(code)],
+                                     {Q(KeyLabel(code, texts, ActiveKeyLayout()))});
     item->setData(0, kKeyRole, code);
     item->setData(0, kEnglishRole, QString::fromUtf8(KeyTable()[KeyCodeToIndex(code)].english));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -117,7 +121,8 @@ void KeyPickerDialog::SetCurrent(uint16_t key_code) {
 std::vector<uint16_t> KeyPickerDialog::VisibleKeys() const {
   std::vector<uint16_t> keys;
   for (QTreeWidgetItemIterator it(m_list); *it != nullptr; ++it) {
-    if (KeyOf(*it) != 0 && !(*it)->isHidden() && !(*it)->parent()->isHidden()) keys.push_back(KeyOf(*it));
+    if (KeyOf(*it) != 0 && !(*it)->isHidden() && !(*it)->parent()->isHidden())
+      keys.push_back(KeyOf(*it));
   }
   return keys;
 }
@@ -130,8 +135,9 @@ void KeyPickerDialog::Filter(const QString& text) {
     int shown = 0;
     for (int k = 0; k < heading->childCount(); ++k) {
       QTreeWidgetItem* item = heading->child(k);
-      const bool match = query.isEmpty() || item->text(0).contains(query, Qt::CaseInsensitive) ||
-                         item->data(0, kEnglishRole).toString().contains(query, Qt::CaseInsensitive);
+      const bool match =
+          query.isEmpty() || item->text(0).contains(query, Qt::CaseInsensitive) ||
+          item->data(0, kEnglishRole).toString().contains(query, Qt::CaseInsensitive);
       item->setHidden(!match);
       if (match) {
         ++shown;
@@ -149,9 +155,7 @@ void KeyPickerDialog::Filter(const QString& text) {
   UpdateOk();
 }
 
-void KeyPickerDialog::UpdateOk() {
-  m_ok->setEnabled(Current() != 0);
-}
+void KeyPickerDialog::UpdateOk() { m_ok->setEnabled(Current() != 0); }
 
 void KeyPickerDialog::accept() {
   const uint16_t key = Current();
@@ -180,7 +184,8 @@ bool KeyPickerDialog::eventFilter(QObject* watched, QEvent* event) {
         if (KeyOf(m_list->currentItem()) == 0) QCoreApplication::sendEvent(m_list, &copy);
         return true;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return QDialog::eventFilter(watched, event);

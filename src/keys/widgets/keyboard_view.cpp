@@ -37,7 +37,9 @@ Tessaron_DlgComposite& KeyboardView::Dialog() {
     };
     // The edited key's look comes with the refresh of every tooltip.
     hooks.refresh_tooltips = [this] { RefreshKeyTooltips(); };
-    hooks.reset_key_button = [this](int table_index) { ResetKeyButton(table_index % kEntriesPerLayer); };
+    hooks.reset_key_button = [this](int table_index) {
+      ResetKeyButton(table_index % kEntriesPerLayer);
+    };
     hooks.help = [this] {
       if (m_hooks.help) m_hooks.help();
     };
@@ -46,8 +48,8 @@ Tessaron_DlgComposite& KeyboardView::Dialog() {
     };
     m_dialog = new Tessaron_DlgComposite(
         &m_context.window, m_context.composite_layout,
-        CompositeContext{m_context.working, m_context.current_layer, m_context.texts, m_context.prompter,
-                         m_context.settings, m_context.clock},
+        CompositeContext{m_context.working, m_context.current_layer, m_context.texts,
+                         m_context.prompter, m_context.settings, m_context.clock},
         std::move(hooks));
   }
   return *m_dialog;
@@ -61,15 +63,18 @@ ui::CPngButton* KeyboardView::KeyButtonOf(const KeyButton& key) const {
 
 void KeyboardView::Build() {
   ui::CBaseDialog& w = m_context.window;
-  m_faces = w.Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_normal.jpg", "main_disable.jpg");
+  m_faces = w.Faces("main_normal.jpg", "main_over.jpg", "main_down.jpg", "main_normal.jpg",
+                    "main_disable.jpg");
   m_mark0 = w.StatePicture("main_color0.jpg");
   m_mark1 = w.StatePicture("main_color1.jpg");
-  for (const KeyButton& key : KeyButtons()) w.PlaceImageButton(key.control_id, KeyButtonSkinKey(key), m_faces);
+  for (const KeyButton& key : KeyButtons())
+    w.PlaceImageButton(key.control_id, KeyButtonSkinKey(key), m_faces);
   ui::CaptionStyle g_caption;
   g_caption.font_family = QStringLiteral("Arial Unicode MS");
   g_caption.point_size = 9;
   for (int g = 0; g < kGButtonCount; ++g) {
-    ui::CPngButton* button = w.PlaceImageButton(kGButtonIds[static_cast<size_t>(g)], GButtonSkinKey(g), m_faces);
+    ui::CPngButton* button =
+        w.PlaceImageButton(kGButtonIds[static_cast<size_t>(g)], GButtonSkinKey(g), m_faces);
     button->SetCaptionStyle(g_caption);
     if (g >= 5) button->setEnabled(false);
   }
@@ -100,17 +105,20 @@ void KeyboardView::ApplyKeyLayout() {
   for (const KeyButton& key : KeyButtons()) {
     ui::CPngButton* button = KeyButtonOf(key);
     if (button == nullptr) continue;
-    for (KeyLegendPatch* old : button->findChildren<KeyLegendPatch*>(Qt::FindDirectChildrenOnly)) delete old;
+    for (KeyLegendPatch* old : button->findChildren<KeyLegendPatch*>(Qt::FindDirectChildrenOnly))
+      delete old;
     if (layout == nullptr) continue;
     LayoutLegend legend = layout->Legend(key.key_code);
     if (legend.base.empty()) continue;
     const KeyRecord& record = KeyTable()[KeyCodeToIndex(key.key_code)];
-    const std::string printed_shifted = record.label_kind == kLabelShiftedSymbol ? record.alt_label : "";
+    const std::string printed_shifted =
+        record.label_kind == kLabelShiftedSymbol ? record.alt_label : "";
     if (legend.base == record.english && legend.shifted == printed_shifted) continue;
     // The cap's own colour, beside its printed legend.
     const QRect r = button->geometry();
     const QPoint sample(r.x() + std::max(2, r.width() / 14), r.y() + r.height() / 2);
-    const QColor cap = picture.valid(sample) ? picture.pixelColor(sample) : QColor(0x2A, 0x2F, 0x38);
+    const QColor cap =
+        picture.valid(sample) ? picture.pixelColor(sample) : QColor(0x2A, 0x2F, 0x38);
     new KeyLegendPatch(button, std::move(legend), cap);
   }
   RefreshKeyTooltips();
@@ -118,7 +126,8 @@ void KeyboardView::ApplyKeyLayout() {
 
 bool KeyboardView::OnCommand(int id) {
   if (id == kMacroButton) {
-    OpenDialog(GEntryNumber(kGButtonCount - 1, m_context.link_state.BankB()), composite_id::kMacroOnlyOpener);
+    OpenDialog(GEntryNumber(kGButtonCount - 1, m_context.link_state.BankB()),
+               composite_id::kMacroOnlyOpener);
     return true;
   }
   if (id == kSwitchMode) {
@@ -148,8 +157,10 @@ bool KeyboardView::OnCommand(int id) {
 }
 
 void KeyboardView::OnLanguage(int) {
-  for (auto [id, text] : {std::pair{kMacroButton, "IDS_MAIN_MACRO"}, std::pair{kResetAll, "IDS_MAIN_DEFAULT"}}) {
-    if (ui::CPngButton* button = m_context.window.Button(id)) button->setText(QString::fromStdString(m_context.texts.Text(text)));
+  for (auto [id, text] :
+       {std::pair{kMacroButton, "IDS_MAIN_MACRO"}, std::pair{kResetAll, "IDS_MAIN_DEFAULT"}}) {
+    if (ui::CPngButton* button = m_context.window.Button(id))
+      button->setText(QString::fromStdString(m_context.texts.Text(text)));
   }
   SetSwitchText();
   RefreshKeyTooltips();
@@ -222,7 +233,8 @@ void KeyboardView::OpenDialog(int entry_number, int control_id) {
 
 // --- Looks and tooltips ---
 
-void KeyboardView::KeyTooltip(ui::CPngButton& button, const std::string& head, const KeyEntry& entry) {
+void KeyboardView::KeyTooltip(ui::CPngButton& button, const std::string& head,
+                              const KeyEntry& entry) {
   std::string text;
   {
     std::lock_guard lock(m_context.working.lock());
@@ -239,7 +251,8 @@ void KeyboardView::RefreshKeyTooltips() {
   const bool bank_b = m_context.link_state.BankB();
   for (int g = 0; g < kGButtonCount; ++g) {
     if (ui::CPngButton* button = m_context.window.Button(kGButtonIds[static_cast<size_t>(g)])) {
-      KeyTooltip(*button, GButtonHead(g), profiles::GetEntry(m_context.working, layer, GEntryNumber(g, bank_b)));
+      KeyTooltip(*button, GButtonHead(g),
+                 profiles::GetEntry(m_context.working, layer, GEntryNumber(g, bank_b)));
     }
   }
   for (const KeyButton& key : KeyButtons()) {
@@ -263,7 +276,8 @@ void KeyboardView::ResetKeyButton(int entry_number) {
     const int g = (entry_number - kGKeyFirstEntry) % kGKeysPerBank;
     button = m_context.window.Button(kGButtonIds[static_cast<size_t>(g)]);
     head = GButtonHead(g);
-  } else if (const KeyButton* key = FindKeyButtonByCode(KeyIndexToCode(static_cast<uint16_t>(entry_number)))) {
+  } else if (const KeyButton* key =
+                 FindKeyButtonByCode(KeyIndexToCode(static_cast<uint16_t>(entry_number)))) {
     button = KeyButtonOf(*key);
     head = KeyLabel(key->key_code, m_context.texts, ActiveKeyLayout());
   }
@@ -296,7 +310,8 @@ void KeyboardView::ResetAllKeys() {
     for (const KeyButton& key : KeyButtons()) ResetKeyButton(KeyCodeToIndex(key.key_code));
     if (m_hooks.enable_apply) m_hooks.enable_apply();
   }
-  if (m_hooks.per_key_colour_on && m_hooks.per_key_colour_on() && m_hooks.restore_lighting_defaults) {
+  if (m_hooks.per_key_colour_on && m_hooks.per_key_colour_on() &&
+      m_hooks.restore_lighting_defaults) {
     m_hooks.restore_lighting_defaults();
   }
   if (m_hooks.run_apply) m_hooks.run_apply();
@@ -311,7 +326,8 @@ int KeyboardView::MarkLayer() {
 
 void KeyboardView::SetSwitchText() {
   if (ui::CPngButton* button = m_context.window.Button(kSwitchMode)) {
-    button->setText(QString::fromLatin1(m_colour_keys ? kSwitchToFunctionKeys : kSwitchToColourKeys));
+    button->setText(
+        QString::fromLatin1(m_colour_keys ? kSwitchToFunctionKeys : kSwitchToColourKeys));
   }
 }
 
@@ -330,7 +346,8 @@ void KeyboardView::SetColourKeysMode(bool on) {
 void KeyboardView::DrawMarks() {
   if (!m_colour_keys) {
     for (int id : kGButtonIds) {
-      if (ui::CPngButton* button = m_context.window.Button(id)) button->SetMarks(m_mark0, m_mark1, false, 0);
+      if (ui::CPngButton* button = m_context.window.Button(id))
+        button->SetMarks(m_mark0, m_mark1, false, 0);
     }
     for (const KeyButton& key : KeyButtons()) {
       if (ui::CPngButton* button = KeyButtonOf(key)) button->SetMarks(m_mark0, m_mark1, false, 0);
@@ -362,9 +379,12 @@ void KeyboardView::SetBankLooks(int layer, bool bank_b) {
     ui::CPngButton* button = m_context.window.Button(kGButtonIds[static_cast<size_t>(g)]);
     if (button == nullptr) continue;
     if (layer >= 0) {
-      button->SetSelected(profiles::GetEntry(m_context.working, layer, GEntryNumber(g, bank_b)).type != kEntryDefault);
+      button->SetSelected(
+          profiles::GetEntry(m_context.working, layer, GEntryNumber(g, bank_b)).type !=
+          kEntryDefault);
     }
-    button->setText(g < 5 ? QStringLiteral("%1%2").arg(QChar(bank_b ? u'B' : u'A')).arg(g + 1) : QString());
+    button->setText(g < 5 ? QStringLiteral("%1%2").arg(QChar(bank_b ? u'B' : u'A')).arg(g + 1)
+                          : QString());
   }
 }
 

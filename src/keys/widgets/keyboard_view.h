@@ -101,7 +101,9 @@ class KeyboardView final : public ui::MainWindowPart {
   // Key assignment dialogs open now (0 or 1).
   int OpenEditorCount() const { return m_dialog && m_dialog->isVisible() ? 1 : 0; }
   // How the dialog is run; a modal run unless a test replaces it.
-  void SetDialogRunner(std::function<void(Tessaron_DlgComposite&)> runner) { m_run_dialog = std::move(runner); }
+  void SetDialogRunner(std::function<void(Tessaron_DlgComposite&)> runner) {
+    m_run_dialog = std::move(runner);
+  }
 
  private:
   ui::CPngButton* KeyButtonOf(const KeyButton& key) const;

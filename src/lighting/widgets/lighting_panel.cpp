@@ -119,9 +119,7 @@ DirectionPictures DirectionPicturesOf(int effect) {
   }
 }
 
-QString Text(const std::string& text) {
-  return QString::fromStdString(text);
-}
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // A layout nobody named yet carries the file's default name "0": ten of them would be ten "0"s,
 // so it shows its number. The stored name stays.
@@ -170,12 +168,8 @@ std::string_view LightingPanel::DirectionLayoutSuffix(int effect) {
   }
 }
 
-int LightingPanel::BrightnessFace(int value) {
-  return value <= 5 ? value : value + 1;
-}
-int LightingPanel::SpeedFace(int position) {
-  return 27 + position;
-}
+int LightingPanel::BrightnessFace(int value) { return value <= 5 ? value : value + 1; }
+int LightingPanel::SpeedFace(int position) { return 27 + position; }
 
 // ---- Building
 
@@ -367,9 +361,7 @@ bool LightingPanel::Editable() const {
   return p >= 0 && p < kLightingProfiles;
 }
 
-int LightingPanel::ShownEffect() const {
-  return m_lighting->state().effect;
-}
+int LightingPanel::ShownEffect() const { return m_lighting->state().effect; }
 
 void LightingPanel::FillEffectCombo() {
   const QSignalBlocker block(m_effectCombo);
@@ -662,7 +654,8 @@ void LightingPanel::OnUserModeEdited(const QString& text) {
   const int cursor = edit->cursorPosition();
   const QSignalBlocker block(m_userModeCombo);
   m_userModeCombo->setItemText(
-      mode, UserModeText(m_lighting->user_mode_names()[static_cast<size_t>(mode)], static_cast<size_t>(mode)));
+      mode, UserModeText(m_lighting->user_mode_names()[static_cast<size_t>(mode)],
+                         static_cast<size_t>(mode)));
   if (m_userModeCombo->currentIndex() == mode) {
     edit->setText(text);
     edit->setCursorPosition(cursor);
@@ -719,9 +712,7 @@ void LightingPanel::ShowAllKeys(Colour colour) {
   ShowKeyColours(view);
 }
 
-PreviewInput LightingPanel::Input() const {
-  return m_lighting->PreviewInputNow();
-}
+PreviewInput LightingPanel::Input() const { return m_lighting->PreviewInputNow(); }
 
 void LightingPanel::PreviewTick() {
   if (!PerKeySwitchOn() || m_defaultMode || !Editable()) return;

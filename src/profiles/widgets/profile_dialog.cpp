@@ -67,11 +67,20 @@ void CTessaron_DlgProfile::OnInitDialog() {
 
 void CTessaron_DlgProfile::OnCommand(int id) {
   switch (id) {
-    case kIdProfileAdd: AddNew(); return;
-    case kIdProfileLoad: Load(); return;
-    case kIdProfileDelete: DeleteSelected(); return;
-    case kIdProfileApply: Apply(); return;
-    default: ui::CBaseDialog::OnCommand(id);
+    case kIdProfileAdd:
+      AddNew();
+      return;
+    case kIdProfileLoad:
+      Load();
+      return;
+    case kIdProfileDelete:
+      DeleteSelected();
+      return;
+    case kIdProfileApply:
+      Apply();
+      return;
+    default:
+      ui::CBaseDialog::OnCommand(id);
   }
 }
 
@@ -178,7 +187,8 @@ void CTessaron_DlgProfile::Apply() {
   }
   ctx.settings.WriteString(ProfileValueName(0), std::to_string(rows.size()));
   // Rows past the fourth have no profile of their own; like the fourth they mean the default mode.
-  if (const int ticked = TickedRow(); ticked >= 0) m_part.SetProfile(std::min(ticked, kDefaultMode));
+  if (const int ticked = TickedRow(); ticked >= 0)
+    m_part.SetProfile(std::min(ticked, kDefaultMode));
   m_part.LoadConfiguration(false);
   m_part.RebuildProfileMenu();
   m_part.ShowActiveProfile();

@@ -28,7 +28,8 @@ void ProfilesPart::CloseProgress() {
   }
 }
 
-void ProfilesPart::ProgressClosingPrompter::Message(std::string_view text, std::string_view caption) {
+void ProfilesPart::ProgressClosingPrompter::Message(std::string_view text,
+                                                    std::string_view caption) {
   m_part.CloseProgress();
   m_part.m_ctx.prompter.Message(text, caption);
 }
@@ -36,11 +37,13 @@ bool ProfilesPart::ProgressClosingPrompter::AskYesNo(std::string_view text, bool
   m_part.CloseProgress();
   return m_part.m_ctx.prompter.AskYesNo(text, default_no);
 }
-std::optional<std::string> ProfilesPart::ProgressClosingPrompter::OpenFile(const FileDialog& dialog) {
+std::optional<std::string> ProfilesPart::ProgressClosingPrompter::OpenFile(
+    const FileDialog& dialog) {
   m_part.CloseProgress();
   return m_part.m_ctx.prompter.OpenFile(dialog);
 }
-std::optional<std::string> ProfilesPart::ProgressClosingPrompter::SaveFile(const FileDialog& dialog) {
+std::optional<std::string> ProfilesPart::ProgressClosingPrompter::SaveFile(
+    const FileDialog& dialog) {
   m_part.CloseProgress();
   return m_part.m_ctx.prompter.SaveFile(dialog);
 }
@@ -95,7 +98,9 @@ bool ProfilesPart::OnCommand(int id) {
   if (id == kIdProfileMenu) {
     // Below its button: on Wayland menus are placed relative to their window, not the pointer.
     QWidget* button = m_ctx.window.Control(kIdProfileMenu);
-    if (m_menu != nullptr) m_menu->popup(button != nullptr ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    if (m_menu != nullptr)
+      m_menu->popup(button != nullptr ? button->mapToGlobal(QPoint(0, button->height()))
+                                      : QCursor::pos());
     return true;
   }
   if (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) {
@@ -131,7 +136,8 @@ bool ProfilesPart::OnCommand(int id) {
 void ProfilesPart::OnLanguage(int) {
   for (int i = 0; i < kProfileCount; ++i) {
     if (auto* button = ProfileButton(m_ctx.window, i)) {
-      button->setText(QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_PROFILE" + std::to_string(i + 1))));
+      button->setText(
+          QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_PROFILE" + std::to_string(i + 1))));
     }
   }
   RebuildProfileMenu();
@@ -148,7 +154,8 @@ void ProfilesPart::OnKeyboardRemoved() {
 
 void ProfilesPart::OnKeyboardPresence(bool present) {
   // Switching writes the keyboard's profile; the manager's Apply does too.
-  const QString reason = present ? QString() : QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_KEYBOARD_ABSENT"));
+  const QString reason =
+      present ? QString() : QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_KEYBOARD_ABSENT"));
   for (int i = 0; i < kProfileCount; ++i) {
     if (auto* button = ProfileButton(m_ctx.window, i)) {
       button->setEnabled(present);
@@ -159,7 +166,8 @@ void ProfilesPart::OnKeyboardPresence(bool present) {
   if (!present && m_dialog && m_dialog->isVisible()) {
     m_dialog->done(QDialog::Rejected);
     const std::string text = m_ctx.texts.Text("IDS_KEYBOARD_GONE_CLOSED");
-    QMetaObject::invokeMethod(this, [this, text] { m_ctx.prompter.Message(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_ctx.prompter.Message(text); }, Qt::QueuedConnection);
   }
 }
 
@@ -175,7 +183,8 @@ int ProfilesPart::ReadActiveProfile() {
 }
 
 void ProfilesPart::SetProfile(int n) {
-  if (const auto result = SetKeyboardProfile(m_ctx.commands, n)) m_ctx.presence.active_profile = *result;
+  if (const auto result = SetKeyboardProfile(m_ctx.commands, n))
+    m_ctx.presence.active_profile = *result;
 }
 
 int ProfilesPart::SwitchProfile(int n) {
@@ -296,7 +305,8 @@ void ProfilesPart::Backup() {
   const auto path = m_ctx.prompter.SaveFile(dialog);
   if (!path) return;
   const bool saved = profiles::Backup(m_ctx.working, *path) == 1;
-  m_ctx.prompter.Message(m_ctx.texts.Text(saved ? "IDS_BACKUP_SAVED" : "IDS_BACKUP_FAILED") + "\n" + *path);
+  m_ctx.prompter.Message(m_ctx.texts.Text(saved ? "IDS_BACKUP_SAVED" : "IDS_BACKUP_FAILED") + "\n" +
+                         *path);
 }
 
 void ProfilesPart::Restore() {
@@ -321,7 +331,8 @@ void ProfilesPart::Restore() {
   m_progress->setRange(0, 0);
   m_progress->setMinimumDuration(0);
   const QString busy = QString::fromStdString(m_ctx.texts.Text("IDS_RESTORE_PROGRESS"));
-  m_progress->setWindowTitle(QString::fromStdString(m_ctx.texts.Text("IDS_BUTTON_MENU_IMPORT")).remove(QStringLiteral("...")));
+  m_progress->setWindowTitle(QString::fromStdString(m_ctx.texts.Text("IDS_BUTTON_MENU_IMPORT"))
+                                 .remove(QStringLiteral("...")));
   m_progress->setLabelText(busy);
   m_progress->show();
   m_ctx.commands.SetReportObserver([this, busy] {
@@ -356,7 +367,8 @@ void ProfilesPart::FinishRestore(RestoreResult result) {
     }
     // Apply stays enabled when the keyboard did not take everything.
     if (m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(result != RestoreResult::kDone);
-    if (result == RestoreResult::kNotDownloaded) m_ctx.prompter.Message(kRestoreNotDownloadedMessage);
+    if (result == RestoreResult::kNotDownloaded)
+      m_ctx.prompter.Message(kRestoreNotDownloadedMessage);
   }
   m_restore_working.reset();
   m_restore_download.reset();

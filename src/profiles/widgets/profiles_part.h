@@ -28,9 +28,9 @@ class QProgressDialog;
 namespace tessaron::profiles {
 
 // Command and control ids of the main window that belong to the profiles.
-inline constexpr int kIdProfileManager = 1005;  // profile button; opens the profile dialog
-inline constexpr int kIdProfileMenu = 1009;     // hidden button: the profile menu at the cursor
-inline constexpr int kIdProfileButton1 = 1135;  // ..1137 for profiles 0..2
+inline constexpr int kIdProfileManager = 1005;      // profile button; opens the profile dialog
+inline constexpr int kIdProfileMenu = 1009;         // hidden button: the profile menu at the cursor
+inline constexpr int kIdProfileButton1 = 1135;      // ..1137 for profiles 0..2
 inline constexpr int kIdMenuDefaultProfile = 9000;  // 9001..9003 for profiles 0..2
 inline constexpr int kIdRestore = 32776;
 inline constexpr int kIdBackup = 32777;
@@ -60,11 +60,11 @@ struct ProfilesPartContext {
   ProfileSettings& settings;
   std::function<void(bool)> set_apply_enabled;
   std::function<bool()> apply_enabled;
-  std::function<void()> run_apply;          // the window's Apply (command 1006)
-  std::function<int()> editor_open_count;   // open key assignment dialogs
-  std::function<void()> refresh_lighting;   // the lighting panel is rebuilt
-  std::function<void()> redraw_keys;        // key buttons from the active layer; working copy locked
-  std::function<void(int)> set_current_profile;  // the profile the window shows, 0..3
+  std::function<void()> run_apply;         // the window's Apply (command 1006)
+  std::function<int()> editor_open_count;  // open key assignment dialogs
+  std::function<void()> refresh_lighting;  // the lighting panel is rebuilt
+  std::function<void()> redraw_keys;       // key buttons from the active layer; working copy locked
+  std::function<void(int)> set_current_profile;     // the profile the window shows, 0..3
   std::function<void()> lighting_profile_switched;  // the lighting panel follows a switch
   std::function<void()> wait_for_apply;  // returns once the window's Apply is not writing
 };

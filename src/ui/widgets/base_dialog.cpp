@@ -134,7 +134,8 @@ void CBaseDialog::ReleaseSkin() {
 
 bool CBaseDialog::event(QEvent* event) {
   switch (event->type()) {
-    case QEvent::WindowBlocked:  // a dialog opened over the window, often from a button under the pointer
+    case QEvent::WindowBlocked:  // a dialog opened over the window, often from a button under the
+                                 // pointer
     case QEvent::Hide:
     case QEvent::Leave:
       for (CPngButton* button : findChildren<CPngButton*>()) button->ResetHover();
@@ -188,7 +189,8 @@ void CBaseDialog::keyPressEvent(QKeyEvent* event) {
 
 void CBaseDialog::RegisterControl(int id, QWidget* control) {
   if (QWidget* old = m_controls.value(id); old != nullptr && old != control) {
-    if (auto* button = qobject_cast<QAbstractButton*>(old)) disconnect(button, nullptr, this, nullptr);
+    if (auto* button = qobject_cast<QAbstractButton*>(old))
+      disconnect(button, nullptr, this, nullptr);
   }
   m_controls.insert(id, control);
   if (control == nullptr) return;
@@ -252,7 +254,8 @@ QPixmap CBaseDialog::SkinPicture(const std::string& file_name) const {
 // --- Commands ---
 
 void CBaseDialog::PostCommand(int id) {
-  QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
 }
 
 QAction* CBaseDialog::AddMenuCommand(QMenu* menu, int id, const QString& text) {
@@ -266,7 +269,8 @@ QAction* CBaseDialog::AddMenuCommand(QMenu* menu, int id, const QString& text) {
 
 void CBaseDialog::StartTimer(int id, int ms) {
   if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(this, [this, id, ms] { StartTimer(id, ms); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id, ms] { StartTimer(id, ms); }, Qt::QueuedConnection);
     return;
   }
   QTimer*& timer = m_timers[id];
@@ -279,7 +283,8 @@ void CBaseDialog::StartTimer(int id, int ms) {
 
 void CBaseDialog::StopTimer(int id) {
   if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(this, [this, id] { StopTimer(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { StopTimer(id); }, Qt::QueuedConnection);
     return;
   }
   auto it = m_timers.find(id);

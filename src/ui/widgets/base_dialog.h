@@ -73,7 +73,9 @@ class CBaseDialog : public QDialog {
   void RegisterControl(int id, QWidget* control);
   QWidget* Control(int id) const;
   template <class T>
-  T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
   CPngButton* Button(int id) const { return ControlAs<CPngButton>(id); }
   // The id a control was registered under, or -1.
   int ControlId(const QWidget* control) const;
@@ -81,7 +83,8 @@ class CBaseDialog : public QDialog {
   CPngButton* PlaceImageButton(int id, std::string_view key, const ButtonFaces& faces,
                                DisableRule rule = DisableRule::kDisableAtOneOne);
   // Place control / Move control of a registered control (nothing when `id` is unknown).
-  SkinRect PlaceControl(int id, std::string_view key, DisableRule rule = DisableRule::kDisableAtOneOne);
+  SkinRect PlaceControl(int id, std::string_view key,
+                        DisableRule rule = DisableRule::kDisableAtOneOne);
   SkinRect MoveControl(int id, std::string_view key);
 
   // --- Skin pictures ---

@@ -27,7 +27,8 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
   m_tooltip_timer.setInterval(kHoverTooltipDelayMs);
   connect(&m_tooltip_timer, &QTimer::timeout, this, [this] {
     // Below the button rather than at the pointer: Wayland gives no global pointer position.
-    if (m_hover && !m_tooltip.isEmpty()) QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_tooltip, this);
+    if (m_hover && !m_tooltip.isEmpty())
+      QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_tooltip, this);
   });
 }
 
@@ -90,12 +91,24 @@ void CPngButton::paintEvent(QPaintEvent*) {
   } else {
     const QPixmap* source = nullptr;
     switch (face) {
-      case ButtonFace::kDisabled: source = &m_faces.disabled; break;
-      case ButtonFace::kMark: source = &m_marks[m_mark_choice]; break;
-      case ButtonFace::kPressed: source = &m_faces.pressed; break;
-      case ButtonFace::kHover: source = &m_faces.hover; break;
-      case ButtonFace::kSelected: source = &m_faces.selected; break;
-      case ButtonFace::kNormal: source = &m_faces.normal; break;
+      case ButtonFace::kDisabled:
+        source = &m_faces.disabled;
+        break;
+      case ButtonFace::kMark:
+        source = &m_marks[m_mark_choice];
+        break;
+      case ButtonFace::kPressed:
+        source = &m_faces.pressed;
+        break;
+      case ButtonFace::kHover:
+        source = &m_faces.hover;
+        break;
+      case ButtonFace::kSelected:
+        source = &m_faces.selected;
+        break;
+      case ButtonFace::kNormal:
+        source = &m_faces.normal;
+        break;
     }
     if (source != nullptr && !source->isNull()) {
       m_last_face = source->copy(QRect(m_origin, size()));
@@ -123,12 +136,19 @@ void CPngButton::DrawCaption(QPainter& painter, ButtonFace face) {
   if (m_caption.font_family.isEmpty() || text().isEmpty()) return;
   QColor colour = m_caption.normal;
   switch (face) {
-    case ButtonFace::kDisabled: colour = m_caption.disabled; break;
-    case ButtonFace::kPressed: colour = m_caption.pressed; break;
+    case ButtonFace::kDisabled:
+      colour = m_caption.disabled;
+      break;
+    case ButtonFace::kPressed:
+      colour = m_caption.pressed;
+      break;
     case ButtonFace::kHover:
-    case ButtonFace::kSelected: colour = m_caption.hover_or_selected; break;
+    case ButtonFace::kSelected:
+      colour = m_caption.hover_or_selected;
+      break;
     case ButtonFace::kMark:
-    case ButtonFace::kNormal: break;
+    case ButtonFace::kNormal:
+      break;
   }
   const QFont font = CaptionFont();
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -145,8 +165,9 @@ void CPngButton::DrawCaption(QPainter& painter, ButtonFace face) {
   painter.save();
   painter.translate(QRectF(area).center());
   painter.rotate(-m_caption.escapement / 10.0);
-  painter.drawText(QRectF(-extent.width() / 2, -extent.height() / 2, extent.width(), extent.height()),
-                   Qt::AlignCenter | Qt::TextSingleLine, text());
+  painter.drawText(
+      QRectF(-extent.width() / 2, -extent.height() / 2, extent.width(), extent.height()),
+      Qt::AlignCenter | Qt::TextSingleLine, text());
   painter.restore();
 }
 

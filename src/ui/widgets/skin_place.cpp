@@ -25,7 +25,8 @@ QPixmap LoadStatePicture(const std::filesystem::path& file, QSize client) {
   // An opaque picture is used as decoded (a button reaching beyond it paints that part black, as
   // the margin would show). Drawing it into a larger picture first cost as much as decoding it,
   // several times per start.
-  if (!picture.isNull() && !picture.hasAlphaChannel()) return QPixmap::fromImage(std::move(picture));
+  if (!picture.isNull() && !picture.hasAlphaChannel())
+    return QPixmap::fromImage(std::move(picture));
   QPixmap target(client.width() + kStatePictureMargin, client.height() + kStatePictureMargin);
   target.fill(Qt::black);
   if (!picture.isNull()) {
@@ -60,9 +61,11 @@ QImage CutOutBackground(const QImage& background, const QImage& mask) {
   const QImage shape = mask.convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < out.height(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
-    const auto* mask_row = y < shape.height() ? reinterpret_cast<const uint32_t*>(shape.constScanLine(y)) : nullptr;
+    const auto* mask_row =
+        y < shape.height() ? reinterpret_cast<const uint32_t*>(shape.constScanLine(y)) : nullptr;
     for (int x = 0; x < out.width(); ++x) {
-      const bool inside = mask_row != nullptr && x < shape.width() && (mask_row[x] & 0xFFFFFFu) != 0xFFFFFFu;
+      const bool inside =
+          mask_row != nullptr && x < shape.width() && (mask_row[x] & 0xFFFFFFu) != 0xFFFFFFu;
       if (inside) {
         row[x] |= 0xFF000000u;  // the window itself is opaque whatever the picture's alpha says
       } else {

@@ -46,7 +46,8 @@ SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view 
 
 // Place control, then the rectangle's (x, y) becomes the button's face origin in `faces`.
 SkinRect PlaceImageButton(CPngButton* button, const IniFile& layout, std::string_view key,
-                          const ButtonFaces& faces, DisableRule rule = DisableRule::kDisableAtOneOne);
+                          const ButtonFaces& faces,
+                          DisableRule rule = DisableRule::kDisableAtOneOne);
 
 // Moves `control` to the rectangle's (x, y), keeping its size, and repaints it.
 SkinRect MoveControl(QWidget* control, const IniFile& layout, std::string_view key,

@@ -14,7 +14,8 @@ auto UiThreadPrompter::OnUiThread(F f) -> decltype(f()) {
     QMetaObject::invokeMethod(m_context, f, Qt::BlockingQueuedConnection);
   } else {
     Result result{};
-    QMetaObject::invokeMethod(m_context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
   }
 }

@@ -68,11 +68,20 @@ void CTessaron_DlgUpdate::OnInitDialog() {
 
 void CTessaron_DlgUpdate::OnCommand(int id) {
   switch (id) {
-    case kIdUpdateBackup: BackUp(); return;
-    case kIdUpdateOpen: ChooseUpdater(); return;
-    case kIdUpdateStart: Update(); return;
-    case kIdUpdateCancel: OnCancel(); return;
-    default: ui::CBaseDialog::OnCommand(id);
+    case kIdUpdateBackup:
+      BackUp();
+      return;
+    case kIdUpdateOpen:
+      ChooseUpdater();
+      return;
+    case kIdUpdateStart:
+      Update();
+      return;
+    case kIdUpdateCancel:
+      OnCancel();
+      return;
+    default:
+      ui::CBaseDialog::OnCommand(id);
   }
 }
 

@@ -48,8 +48,8 @@ class CTessaron_DlgUpdate final : public ui::CBaseDialog {
   Q_OBJECT
  public:
   CTessaron_DlgUpdate(QWidget* owner, std::filesystem::path program_dir,
-                      profiles::ProfileData& working, link::CommandSet& commands, Prompter& prompter,
-                      ProgramStarter starter = StartDetached);
+                      profiles::ProfileData& working, link::CommandSet& commands,
+                      Prompter& prompter, ProgramStarter starter = StartDetached);
 
   // The chosen updater; empty until chosen and after every update attempt or cancel.
   const std::filesystem::path& UpdaterPath() const { return m_updater; }
@@ -82,8 +82,11 @@ class UpdatePart final : public ui::MainWindowPart {
  public:
   UpdatePart(ui::CBaseDialog& window, std::filesystem::path program_dir,
              profiles::ProfileData& working, link::CommandSet& commands, Prompter& prompter)
-      : m_window(window), m_program_dir(std::move(program_dir)), m_working(working),
-        m_commands(commands), m_prompter(prompter) {}
+      : m_window(window),
+        m_program_dir(std::move(program_dir)),
+        m_working(working),
+        m_commands(commands),
+        m_prompter(prompter) {}
 
   void Build() override {}
   bool OnCommand(int id) override;
