@@ -282,6 +282,28 @@ int Ctl::Run(const std::vector<std::string>& args) {
   colours->add_option("FILE", file, "{\"colours\": [126 colours \"RRGGBB\", by colour index]}");
   colours->add_flag("--json", json, "as JSON");
 
+  std::string rule_app;
+  std::string rule_profile;
+  auto* rules = app.add_subcommand(
+      "rules", "List or change the rules that switch the profile with the application in front");
+  rules->require_subcommand(1);
+  auto* rules_list = rules->add_subcommand("list", "List the rules");
+  rules_list->add_flag("--json", json, "as JSON");
+  auto* rules_add =
+      rules->add_subcommand("add", "Switch to PROFILE while APPLICATION is in front");
+  rules_add->add_option("APPLICATION", rule_app, "its X11 WM_CLASS or Wayland app_id")
+      ->required();
+  rules_add->add_option("PROFILE", rule_profile, "1, 2, 3 or default")->required();
+  auto* rules_remove = rules->add_subcommand("remove", "Remove an application's rule");
+  rules_remove->add_option("APPLICATION", rule_app, "as the rule names it")->required();
+  auto* rules_otherwise =
+      rules->add_subcommand("otherwise", "The profile for every application without a rule");
+  rules_otherwise
+      ->add_option("PROFILE", rule_profile, "1, 2, 3, default, or none to leave it as it is")
+      ->required();
+  auto* rules_on = rules->add_subcommand("on", "Follow the application in front");
+  auto* rules_off = rules->add_subcommand("off", "Stop following; the rules are kept");
+
   // The shell completions are made from these definitions at build time.
   if (args.size() == 2 && args[0] == "--completion" && (args[1] == "bash" || args[1] == "zsh")) {
     m_env.out << Completion(app, args[1] == "zsh");
@@ -306,8 +328,57 @@ int Ctl::Run(const std::vector<std::string>& args) {
   if (macro_remove->parsed()) return Macro("remove", macro_name, steps, cycles, json);
   if (lighting->parsed()) return LightingCommand(lighting_request, json);
   if (colours->parsed()) return Colours(colours_profile, file, json);
+  for (CLI::App* verb : {rules_list, rules_add, rules_remove, rules_otherwise, rules_on, rules_off}) {
+    if (verb->parsed()) return Rules(verb->get_name(), rule_app, rule_profile, json);
+  }
   if (importer->parsed()) return Import(file);
   return Export(file, json);
+}
+
+int Ctl::Rules(const std::string& verb, const std::string& app, const std::string& profile,
+               bool json) {
+  std::string error;
+  std::optional<focus::FocusRules> rules = focus::LoadFocusRules(m_env.rules_file, &error);
+  if (!rules) return Fail(kExitBadFile, error);
+  if (verb == "list") {
+    if (json) {
+      Json out = {{"enabled", rules->enabled},
+                  {"otherwise", focus::ProfileWord(rules->otherwise)},
+                  {"rules", Json::array()}};
+      for (const focus::FocusRule& rule : rules->rules)
+        out["rules"].push_back({{"application", rule.app}, {"profile", focus::ProfileWord(rule.profile)}});
+      m_env.out << out.dump(2) << "\n";
+      return kExitOk;
+    }
+    m_env.out << "following the application in front: " << (rules->enabled ? "on" : "off")
+              << "\n";
+    for (const focus::FocusRule& rule : rules->rules)
+      m_env.out << rule.app << ": " << focus::ProfileWord(rule.profile) << "\n";
+    m_env.out << "otherwise: " << focus::ProfileWord(rules->otherwise) << "\n";
+    return kExitOk;
+  }
+  if (verb == "add" || verb == "otherwise") {
+    if (verb == "add" && !focus::ValidAppName(app))
+      return Fail(kExitUsage, "not an application name: \"" + app + "\"");
+    const auto target = focus::ParseProfileWord(profile, verb == "otherwise");
+    if (!target) {
+      return Fail(kExitUsage, "the profile is 1, 2, 3 or default" +
+                                  std::string(verb == "otherwise" ? " or none" : "") +
+                                  ", not \"" + profile + "\"");
+    }
+    if (verb == "add") {
+      rules->Set(app, *target);
+    } else {
+      rules->otherwise = *target;
+    }
+  } else if (verb == "remove") {
+    if (!rules->Remove(app)) return Fail(kExitUsage, "no rule for \"" + app + "\"");
+  } else {
+    rules->enabled = verb == "on";
+  }
+  if (!focus::SaveFocusRules(m_env.rules_file, *rules))
+    return Fail(kExitFileError, "cannot write " + m_env.rules_file.string());
+  return kExitOk;
 }
 
 int Ctl::Info(bool json) {

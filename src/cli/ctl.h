@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/text_source.h"
 #include "cli/config_json.h"
+#include "focus/focus_rules.h"
 #include "link/link.h"
 #include "link/transport.h"
 #include "profiles/profile_data.h"
@@ -41,6 +42,8 @@ class Ctl {
     std::ostream& out;
     std::ostream& err;      // one line per failure, "tessaronctl: ..."
     bool progress = false;  // long writes show how far they are on `err`
+    // The rules of profiles that follow the application in front; they need no keyboard.
+    std::filesystem::path rules_file = focus::FocusRulesPath();
   };
 
   // Becomes the transport's sink; a real transport registers its channels after this.
@@ -75,6 +78,8 @@ class Ctl {
             int cycles, bool json);
   int LightingCommand(const LightingRequest& request, bool json);
   int Colours(int profile, const std::string& file, bool json);
+  int Rules(const std::string& verb, const std::string& app, const std::string& profile,
+            bool json);
   // The keyboard's configuration as export --json writes it; an exit code.
   int ReadAsText(Keyboard& keyboard, bool with_lighting, std::string& out);
   // Checks an edited configuration text as import does and writes it: the key maps and macros
