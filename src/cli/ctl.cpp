@@ -289,10 +289,8 @@ int Ctl::Run(const std::vector<std::string>& args) {
   rules->require_subcommand(1);
   auto* rules_list = rules->add_subcommand("list", "List the rules");
   rules_list->add_flag("--json", json, "as JSON");
-  auto* rules_add =
-      rules->add_subcommand("add", "Switch to PROFILE while APPLICATION is in front");
-  rules_add->add_option("APPLICATION", rule_app, "its X11 WM_CLASS or Wayland app_id")
-      ->required();
+  auto* rules_add = rules->add_subcommand("add", "Switch to PROFILE while APPLICATION is in front");
+  rules_add->add_option("APPLICATION", rule_app, "its X11 WM_CLASS or Wayland app_id")->required();
   rules_add->add_option("PROFILE", rule_profile, "1, 2, 3 or default")->required();
   auto* rules_remove = rules->add_subcommand("remove", "Remove an application's rule");
   rules_remove->add_option("APPLICATION", rule_app, "as the rule names it")->required();
@@ -328,7 +326,8 @@ int Ctl::Run(const std::vector<std::string>& args) {
   if (macro_remove->parsed()) return Macro("remove", macro_name, steps, cycles, json);
   if (lighting->parsed()) return LightingCommand(lighting_request, json);
   if (colours->parsed()) return Colours(colours_profile, file, json);
-  for (CLI::App* verb : {rules_list, rules_add, rules_remove, rules_otherwise, rules_on, rules_off}) {
+  for (CLI::App* verb :
+       {rules_list, rules_add, rules_remove, rules_otherwise, rules_on, rules_off}) {
     if (verb->parsed()) return Rules(verb->get_name(), rule_app, rule_profile, json);
   }
   if (importer->parsed()) return Import(file);
@@ -346,12 +345,12 @@ int Ctl::Rules(const std::string& verb, const std::string& app, const std::strin
                   {"otherwise", focus::ProfileWord(rules->otherwise)},
                   {"rules", Json::array()}};
       for (const focus::FocusRule& rule : rules->rules)
-        out["rules"].push_back({{"application", rule.app}, {"profile", focus::ProfileWord(rule.profile)}});
+        out["rules"].push_back(
+            {{"application", rule.app}, {"profile", focus::ProfileWord(rule.profile)}});
       m_env.out << out.dump(2) << "\n";
       return kExitOk;
     }
-    m_env.out << "following the application in front: " << (rules->enabled ? "on" : "off")
-              << "\n";
+    m_env.out << "following the application in front: " << (rules->enabled ? "on" : "off") << "\n";
     for (const focus::FocusRule& rule : rules->rules)
       m_env.out << rule.app << ": " << focus::ProfileWord(rule.profile) << "\n";
     m_env.out << "otherwise: " << focus::ProfileWord(rules->otherwise) << "\n";
@@ -363,8 +362,8 @@ int Ctl::Rules(const std::string& verb, const std::string& app, const std::strin
     const auto target = focus::ParseProfileWord(profile, verb == "otherwise");
     if (!target) {
       return Fail(kExitUsage, "the profile is 1, 2, 3 or default" +
-                                  std::string(verb == "otherwise" ? " or none" : "") +
-                                  ", not \"" + profile + "\"");
+                                  std::string(verb == "otherwise" ? " or none" : "") + ", not \"" +
+                                  profile + "\"");
     }
     if (verb == "add") {
       rules->Set(app, *target);

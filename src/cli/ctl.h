@@ -78,8 +78,7 @@ class Ctl {
             int cycles, bool json);
   int LightingCommand(const LightingRequest& request, bool json);
   int Colours(int profile, const std::string& file, bool json);
-  int Rules(const std::string& verb, const std::string& app, const std::string& profile,
-            bool json);
+  int Rules(const std::string& verb, const std::string& app, const std::string& profile, bool json);
   // The keyboard's configuration as export --json writes it; an exit code.
   int ReadAsText(Keyboard& keyboard, bool with_lighting, std::string& out);
   // Checks an edited configuration text as import does and writes it: the key maps and macros

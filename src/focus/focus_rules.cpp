@@ -54,8 +54,8 @@ void FocusRules::Set(std::string_view app, int profile) {
 }
 
 bool FocusRules::Remove(std::string_view app) {
-  const auto gone = std::remove_if(rules.begin(), rules.end(),
-                                   [app](const FocusRule& rule) { return SameName(rule.app, app); });
+  const auto gone = std::remove_if(
+      rules.begin(), rules.end(), [app](const FocusRule& rule) { return SameName(rule.app, app); });
   const bool found = gone != rules.end();
   rules.erase(gone, rules.end());
   return found;
@@ -150,7 +150,8 @@ std::string FocusRulesText(const FocusRules& rules) {
       << "; A rule is an application's WM_CLASS or app_id and a profile: 1, 2, 3 or default.\n"
       << "[follow]\nenabled=" << (rules.enabled ? "yes" : "no")
       << "\notherwise=" << ProfileWord(rules.otherwise) << "\n[rules]\n";
-  for (const FocusRule& rule : rules.rules) out << rule.app << "=" << ProfileWord(rule.profile) << "\n";
+  for (const FocusRule& rule : rules.rules)
+    out << rule.app << "=" << ProfileWord(rule.profile) << "\n";
   return out.str();
 }
 

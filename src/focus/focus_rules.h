@@ -54,7 +54,8 @@ int TargetProfile(const FocusRules& rules, const FocusedWindow& window);
 std::string ProfileWord(int profile);
 std::optional<int> ParseProfileWord(std::string_view word, bool allow_leave);
 
-// A name a rule may hold: one line, no '=' or ';' or '#' or '[' first, not empty, at most 255 bytes.
+// A name a rule may hold: one line, no '=' or ';' or '#' or '[' first, not empty, at most 255
+// bytes.
 bool ValidAppName(std::string_view app);
 
 // The file's text:
@@ -69,8 +70,8 @@ std::optional<FocusRules> ParseFocusRules(std::string_view text, std::string* er
 std::string FocusRulesText(const FocusRules& rules);
 
 // $XDG_CONFIG_HOME/tessaron/focus-rules.ini (~/.config when unset).
-std::filesystem::path FocusRulesPath(const app::EnvironmentLookup& environment =
-                                         app::RealEnvironment);
+std::filesystem::path FocusRulesPath(
+    const app::EnvironmentLookup& environment = app::RealEnvironment);
 // A missing file gives the empty rules; an unreadable or broken one nullopt and the reason.
 std::optional<FocusRules> LoadFocusRules(const std::filesystem::path& path,
                                          std::string* error = nullptr);

@@ -21,8 +21,7 @@ void ProfileFollower::OnFocus(const FocusedWindow& window) {
   // Read outside the lock: it may touch the disk.
   const FocusRules rules = m_rules ? m_rules() : FocusRules{};
   std::lock_guard lock(m_mutex);
-  const bool same_app =
-      m_seen && window.app == m_front.app && window.instance == m_front.instance;
+  const bool same_app = m_seen && window.app == m_front.app && window.instance == m_front.instance;
   if (same_app && m_manual) return;
   m_seen = true;
   m_front = window;

@@ -14,7 +14,7 @@ namespace {
 xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* reply =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
 }
@@ -22,8 +22,8 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
 // The raw bytes of a property, empty when it is missing.
 std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
                      uint32_t max_words = 256) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, atom, type, 0, max_words), nullptr);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, type, 0, max_words), nullptr);
   std::string value;
   if (reply != nullptr && reply->type != XCB_ATOM_NONE) {
     const int length = xcb_get_property_value_length(reply);
@@ -86,9 +86,9 @@ bool X11FocusSource::Start(Listener listener, std::string* error) {
   connection->client_list = Intern(connection->c, "_NET_CLIENT_LIST");
   connection->pid = Intern(connection->c, "_NET_WM_PID");
   // A window manager that keeps _NET_ACTIVE_WINDOW lists it among what it supports.
-  const std::string supported = Property(connection->c, connection->root,
-                                         Intern(connection->c, "_NET_SUPPORTED"), XCB_ATOM_ATOM,
-                                         4096);
+  const std::string supported =
+      Property(connection->c, connection->root, Intern(connection->c, "_NET_SUPPORTED"),
+               XCB_ATOM_ATOM, 4096);
   bool names_active = false;
   for (size_t i = 0; i + 4 <= supported.size(); i += 4) {
     names_active = names_active || FirstWord(supported.substr(i, 4)) == connection->active;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <sstream>
 
 #include "../profiles/profile_fixture.h"
@@ -145,6 +146,65 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   }
   EXPECT_EQ(model.memories(), small);
   (void)before;
+}
+
+// The follow rules are a settings file; the keyboard is not needed and not touched.
+TEST_F(CtlTest, RulesAreListedAndChangedInTheirFile) {
+  const auto file = documents / "config" / "focus-rules.ini";
+  auto text = [&file] {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto rules = [&](std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    Ctl ctl(transport, clock, {documents.path(), english, out, err, false, file});
+    return ctl.Run(args);
+  };
+  transport.ClearSent();
+  ASSERT_EQ(rules({"rules", "add", "firefox", "2"}), kExitOk) << err.str();
+  ASSERT_EQ(rules({"rules", "add", "steam_app_570", "default"}), kExitOk);
+  ASSERT_EQ(rules({"rules", "add", "FIREFOX", "3"}), kExitOk);  // the same application
+  ASSERT_EQ(rules({"rules", "otherwise", "1"}), kExitOk);
+  ASSERT_EQ(rules({"rules", "on"}), kExitOk);
+  ASSERT_EQ(rules({"rules", "list"}), kExitOk);
+  EXPECT_EQ(out.str(),
+            "following the application in front: on\nfirefox: 3\nsteam_app_570: default\n"
+            "otherwise: 1\n");
+  ASSERT_EQ(rules({"rules", "remove", "steam_app_570"}), kExitOk);
+  ASSERT_EQ(rules({"rules", "list", "--json"}), kExitOk);
+  EXPECT_EQ(nlohmann::json::parse(out.str()),
+            nlohmann::json::parse(R"({"enabled":true,"otherwise":"1",
+                                      "rules":[{"application":"firefox","profile":"3"}]})"));
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* line;
+  } bad[] = {
+      {{"rules", "add", "a=b", "1"}, kExitUsage, "not an application name: \"a=b\""},
+      {{"rules", "add", "mpv", "4"}, kExitUsage, "the profile is 1, 2, 3 or default, not \"4\""},
+      {{"rules", "add", "mpv", "none"}, kExitUsage, "the profile is 1, 2, 3 or default, not"},
+      {{"rules", "otherwise", "0"}, kExitUsage, "the profile is 1, 2, 3 or default or none"},
+      {{"rules", "remove", "mpv"}, kExitUsage, "no rule for \"mpv\""},
+      {{"rules"}, kExitUsage, ""},
+  };
+  const std::string before = text();
+  for (const auto& c : bad) {
+    EXPECT_EQ(rules(c.args), c.code) << c.args.back();
+    const std::string line = err.str();
+    EXPECT_EQ(line.rfind("tessaronctl: " + std::string(c.line), 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  }
+  EXPECT_EQ(text(), before);
+  EXPECT_TRUE(transport.sent().empty());
+
+  // A broken file is named with its line and left for its owner to mend.
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("[rules]\nfirefox=7\n")));
+  EXPECT_EQ(rules({"rules", "on"}), kExitBadFile);
+  EXPECT_NE(err.str().find("focus-rules.ini: line 2: the profile of firefox"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(text(), "[rules]\nfirefox=7\n");
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ FocusRules Rules(std::vector<FocusRule> list, int otherwise = kLeaveAsIs) {
 }
 
 TEST(FocusRulesFile, TextRoundTripsAndHandEditsAreRead) {
-  FocusRules rules = Rules({{"firefox", 1}, {"steam_app_570", kDefaultMode}, {"org.kde.dolphin", 2}}, 0);
+  FocusRules rules =
+      Rules({{"firefox", 1}, {"steam_app_570", kDefaultMode}, {"org.kde.dolphin", 2}}, 0);
   const auto again = ParseFocusRules(FocusRulesText(rules));
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, rules);
@@ -83,8 +84,8 @@ TEST(FocusRulesFile, BrokenLinesAreRefusedWithTheirNumber) {
 }
 
 TEST(FocusRulesFile, MissingFileIsNoRulesAndSavingCreatesTheFolder) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("focus-rules-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("focus-rules-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const auto path = dir / "tessaron" / "focus-rules.ini";
   EXPECT_EQ(LoadFocusRules(path), FocusRules{});
@@ -109,10 +110,10 @@ TEST(FocusRules, TargetByClassThenInstanceThenFallback) {
     FocusedWindow window;
     int target;
   } cases[] = {
-      {{"firefox", "Navigator", 1}, 1},           // no case
+      {{"firefox", "Navigator", 1}, 1},               // no case
       {{"Steam", "steam_app_570", 1}, kDefaultMode},  // by the instance when the class has none
-      {{"unknown.app", "", 1}, 0},                 // everything else
-      {{"", "", 0}, kLeaveAsIs},                   // no window in front
+      {{"unknown.app", "", 1}, 0},                    // everything else
+      {{"", "", 0}, kLeaveAsIs},                      // no window in front
   };
   for (const auto& c : cases) EXPECT_EQ(TargetProfile(rules, c.window), c.target) << c.window.app;
   FocusRules leave = rules;
@@ -173,6 +174,11 @@ class Follower : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(source.Start([this](const FocusedWindow& w) { follower->OnFocus(w); }, &error));
   }
+  // One focus change, then the keyboard catches up before the next.
+  void Front(std::string app, long long pid = 100) {
+    source.Front(std::move(app), pid);
+    follower->WaitIdle();
+  }
   std::vector<int> Written() {
     follower->WaitIdle();
     std::lock_guard lock(mutex);
@@ -181,23 +187,23 @@ class Follower : public ::testing::Test {
 };
 
 TEST_F(Follower, RulesUnknownApplicationsAndTheProgramsOwnWindow) {
-  source.Front("game");
-  source.Front("somewhere.else");  // no rule: the fallback, profile 1
-  source.Front("plain");           // a rule for the default mode
-  source.Front("tessaron", kOwnPid);  // opening the program switches nothing
+  Front("game");
+  Front("somewhere.else");     // no rule: the fallback, profile 1
+  Front("plain");              // a rule for the default mode
+  Front("tessaron", kOwnPid);  // opening the program switches nothing
   EXPECT_EQ(Written(), (std::vector<int>{1, 0, kDefaultMode}));
   {
     std::lock_guard lock(mutex);
     rules.otherwise = kLeaveAsIs;
   }
-  source.Front("other.unknown");
-  source.Front("");  // no window in front
+  Front("other.unknown");
+  Front("");  // no window in front
   EXPECT_EQ(Written(), (std::vector<int>{1, 0, kDefaultMode}));
   {
     std::lock_guard lock(mutex);
     rules.enabled = false;
   }
-  source.Front("editor");
+  Front("editor");
   EXPECT_EQ(Written(), (std::vector<int>{1, 0, kDefaultMode}));
 }
 
@@ -224,15 +230,15 @@ TEST_F(Follower, RapidChangesWriteOnlyTheLatestBehindTheOneInFlight) {
 }
 
 TEST_F(Follower, AManualChoiceHoldsUntilAnotherApplicationComesToTheFront) {
-  source.Front("game");
+  Front("game");
   EXPECT_EQ(Written(), (std::vector<int>{1}));
   follower->OnManualChoice();
-  source.Front("game");               // another window of the same application
-  source.Front("tessaron", kOwnPid);  // the program's own window, where the choice was made
-  source.Front("game");
+  Front("game");               // another window of the same application
+  Front("tessaron", kOwnPid);  // the program's own window, where the choice was made
+  Front("game");
   EXPECT_EQ(Written(), (std::vector<int>{1}));
-  source.Front("editor");
-  source.Front("game");
+  Front("editor");
+  Front("game");
   EXPECT_EQ(Written(), (std::vector<int>{1, 2, 1}));
 }
 

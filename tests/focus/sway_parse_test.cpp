@@ -16,9 +16,9 @@ TEST(SwayMessages, TreeAndEventsNameTheApplication) {
   EXPECT_EQ(SwayFocusSource::FocusedIn(kTree), (FocusedWindow{"Steam", "steamwebhelper", 12}));
   EXPECT_EQ(SwayFocusSource::ApplicationsIn(kTree),
             (std::vector<std::string>{"Steam", "org.example.Editor"}));
-  EXPECT_EQ(SwayFocusSource::FocusFromEvent(
-                R"({"change":"focus","container":{"app_id":"mpv","pid":7}})"),
-            (FocusedWindow{"mpv", "", 7}));
+  EXPECT_EQ(
+      SwayFocusSource::FocusFromEvent(R"({"change":"focus","container":{"app_id":"mpv","pid":7}})"),
+      (FocusedWindow{"mpv", "", 7}));
   EXPECT_EQ(SwayFocusSource::FocusFromEvent(R"({"change":"title","container":{"app_id":"mpv"}})"),
             std::nullopt);
   // Nothing a compositor could send makes it throw.
