@@ -23,6 +23,7 @@ MINIMISE = (1080 + 17, 16 + 16)
 KEY_A = (204 + 20, 312 + 20, 40, 40)  # centre, size
 BACKGROUND = (600, 6)  # a spot of the picture with no control on it
 COMPOSITE_CANCEL = (420 + 48, 390 + 17)
+RESET = (165 + 60, 68 + 16)
 LIGHTING_SWITCH = (80, 513)
 
 
@@ -480,6 +481,19 @@ def run_x11_checks(rig):
     main = wait_for("the main window", rig.main_window, 15)
     wm_class = rig.xdotool("search", "--onlyvisible", "--class", "^tessaron$").split()
     check("X11: the window class matches the desktop entry's StartupWMClass", main[0] in wm_class)
+    # A question sits in the middle of the skinned window (Qt's own placement guesses a title bar
+    # the window does not have) and carries the program's title.
+    rig.click_at(main, RESET)
+    box = wait_for("the Reset question", lambda: (rig.others() or [None])[0], 5)
+    title = rig.xdotool("getwindowname", box[0])
+    centre = (box[1] + box[3] // 2, box[2] + box[4] // 2)
+    main_centre = (main[1] + main[3] // 2, main[2] + main[4] // 2)
+    check("X11: the question is centred on its window and names the program",
+          abs(centre[0] - main_centre[0]) <= 2 and abs(centre[1] - main_centre[1]) <= 2
+          and title == "Tessaron Keyboard Configuration",
+          "box %s centre %s, window centre %s, title %r" % (box, centre, main_centre, title))
+    rig.xdotool("key", "Escape")
+    wait_for("the question to close", lambda: not rig.others(), 5)
     time.sleep(max(0.0, 3.0 - (time.monotonic() - rig.program_started)))
     watcher_out = open(os.path.join(rig.work, "watcher.log"), "w")
     watcher = rig.spawn([os.path.join(rig.work, "sni_watcher")], out=watcher_out)

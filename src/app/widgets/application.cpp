@@ -23,6 +23,7 @@
 #include "profiles/keyboard_ops.h"
 #include "profiles/widgets/profile_settings.h"
 #include "profiles/widgets/profiles_part.h"
+#include "ui/widgets/app_style.h"
 #include "ui/widgets/qt_language.h"
 #include "update/widgets/update_dialog.h"
 
@@ -119,12 +120,13 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
         parts.profiles = part.get();
         return part;
       }));
-  window.AddPart(std::make_unique<DeferredPart>([&window,
-                                                 &paths]() -> std::unique_ptr<ui::MainWindowPart> {
-    if (window.session() == nullptr) return nullptr;
-    return std::make_unique<update::UpdatePart>(window, paths.program_dir, window.state().working,
-                                                window.session()->commands(), window.prompter());
-  }));
+  window.AddPart(
+      std::make_unique<DeferredPart>([&window, &paths]() -> std::unique_ptr<ui::MainWindowPart> {
+        if (window.session() == nullptr) return nullptr;
+        return std::make_unique<update::UpdatePart>(
+            window, paths.program_dir, window.state().working, window.session()->commands(),
+            window.prompter(), window.language());
+      }));
 }
 
 void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
@@ -194,6 +196,8 @@ int CTessaronApp::Run(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("tessaron"));
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
+  // The skin's colours for every dialog, list and menu, whatever the desktop's theme.
+  ui::ApplySkinStyle(application);
   // The Wayland app_id names the installed desktop entry, so docks and panels show its icon and
   // name (on X11 the entry's StartupWMClass matches the window class).
   QGuiApplication::setDesktopFileName(QStringLiteral(TESSARON_APP_ID));

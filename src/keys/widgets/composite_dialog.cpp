@@ -194,7 +194,12 @@ void Tessaron_DlgComposite::BuildControls() {
       " border-radius: 4px; padding: 2px 6px; }"
       "QTreeWidget { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C;"
       " alternate-background-color: #191D24; }"
-      "QTreeWidget::item:selected { background: #2F5D8A; }"
+      "QTreeWidget::item:selected { background: #1D746C; }"
+      // The drop-down lists: the page's colours, and rows with room to read and hit.
+      "QComboBox QAbstractItemView { color: #F0F2F6; background: #14171D; border: 1px solid "
+      "#3A404C;"
+      " selection-color: #FFFFFF; selection-background-color: #1D746C; outline: 0; }"
+      "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0 8px; }"
       "QHeaderView::section { color: #C8CCD4; background: #232833; border: none; padding: 3px; }"));
   // The page frame lies under every other control.
   m_frame = new QLabel(this);

@@ -1,17 +1,23 @@
 #include "keys/widgets/key_picker_dialog.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "keys/key_tables.h"
 #include "keys/widgets/desktop_layout.h"
+#include "ui/widgets/qt_prompter.h"
 
 namespace tessaron::keys {
 
@@ -32,19 +38,21 @@ KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget
     : QDialog(parent) {
   setObjectName(QStringLiteral("key_picker"));
   setWindowTitle(Q(texts.Text("IDS_KEY_PICKER_TITLE")));
-  setStyleSheet(QStringLiteral(
-      "QDialog { background: #1B1F27; }"
-      "QLineEdit { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C; border-radius: "
-      "4px;"
-      " padding: 4px 6px; }"
-      "QTreeWidget { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C; }"
-      "QTreeWidget::item { padding: 2px; }"
-      "QTreeWidget::item:selected { background: #2F5D8A; color: #FFFFFF; }"
-      "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; "
-      "border-radius: 4px;"
-      " padding: 4px 14px; }"
-      "QPushButton:default { border-color: #2FB5A5; }"
-      "QPushButton:disabled { color: #6A707C; }"));
+  setStyleSheet(
+      QStringLiteral("QDialog { background: #1B1F27; }"
+                     "QLineEdit { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C;"
+                     " border-radius: 4px; padding: 5px 8px; }"
+                     "QLineEdit:focus { border-color: #2FB5A5; }"
+                     "QTreeWidget { color: #F0F2F6; background: #14171D; border: 1px solid #3A404C;"
+                     " border-radius: 4px; padding: 4px; outline: 0; show-decoration-selected: 1; }"
+                     "QTreeWidget::item { min-height: 24px; }"
+                     "QTreeWidget::item:hover { background: #232833; }"
+                     "QTreeWidget::item:selected { background: #1D746C; color: #FFFFFF; }"
+                     "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C;"
+                     " border-radius: 4px; padding: 5px 16px; }"
+                     "QPushButton:hover { background: #343B48; }"
+                     "QPushButton:default { border-color: #2FB5A5; }"
+                     "QPushButton:disabled { color: #80868F; }"));
 
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("key_picker_search"));
@@ -64,9 +72,11 @@ KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget
   for (KeyGroup group : kKeyGroups) {
     auto* heading = new QTreeWidgetItem(m_list, {Q(texts.Text(KeyGroupNameId(group)))});
     heading->setFlags(Qt::ItemIsEnabled);
+    // Headings in the accent, so that the keys under them read as groups.
     QFont bold = heading->font(0);
     bold.setBold(true);
     heading->setFont(0, bold);
+    heading->setForeground(0, QColor(0x2F, 0xD4, 0xC4));
     groups[group] = heading;
   }
   for (uint16_t code : PickableKeys(use)) {
@@ -92,7 +102,7 @@ KeyPickerDialog::KeyPickerDialog(const TextSource& texts, PickerUse use, QWidget
   layout->addWidget(m_search);
   layout->addWidget(m_list, 1);
   layout->addWidget(m_buttons);
-  resize(340, 460);
+  FitToKeys();
 
   connect(m_search, &QLineEdit::textChanged, this, &KeyPickerDialog::Filter);
   connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
@@ -153,6 +163,32 @@ void KeyPickerDialog::Filter(const QString& text) {
     if (first != nullptr) m_list->scrollToItem(first->parent(), QAbstractItemView::PositionAtTop);
   }
   UpdateOk();
+}
+
+void KeyPickerDialog::FitToKeys() {
+  // As wide as the longest name and as tall as many rows as fit comfortably; the list scrolls
+  // for the rest.
+  ensurePolished();  // the style sheet's row padding counts
+  m_list->setIndentation(16);
+  const int frame = 2 * m_list->frameWidth();
+  const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+  const QAbstractItemView* view = m_list;  // the tree's own hint is not public
+  const int content = view->sizeHintForColumn(0) + m_list->indentation() + frame + scroll_bar;
+  const QMargins margins = layout()->contentsMargins();
+  const int width = std::clamp(content + margins.left() + margins.right(), 320, 560);
+  int rows = 0;
+  for (QTreeWidgetItemIterator it(m_list); *it != nullptr; ++it) ++rows;
+  const int rows_height = rows * std::max(1, view->sizeHintForRow(0));
+  const QScreen* shown_on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+  const int room = shown_on != nullptr ? shown_on->availableGeometry().height() * 2 / 3 : 600;
+  const int others = m_search->sizeHint().height() + m_buttons->sizeHint().height() +
+                     margins.top() + margins.bottom() + 2 * layout()->spacing() + frame;
+  resize(width, std::clamp(rows_height + others, 360, std::max(360, room)));
+}
+
+void KeyPickerDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) ui::CentreOnOwner(*this);
 }
 
 void KeyPickerDialog::UpdateOk() { m_ok->setEnabled(Current() != 0); }

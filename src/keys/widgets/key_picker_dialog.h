@@ -37,8 +37,10 @@ class KeyPickerDialog final : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void FitToKeys();
   void Filter(const QString& text);
   void UpdateOk();
 

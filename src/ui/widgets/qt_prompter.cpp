@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 #include "ui/widgets/png_button.h"
 
@@ -14,7 +18,38 @@ namespace {
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+// Centred on the window it belongs to once it has its final size. Qt's own placement guesses a
+// title bar the skinned window does not have, and lands the box off-centre.
+template <class Dialog>
+class Centred final : public Dialog {
+ public:
+  using Dialog::Dialog;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    Dialog::showEvent(event);
+    if (!event->spontaneous()) CentreOnOwner(*this);
+  }
+};
+
 }  // namespace
+
+void CentreOnOwner(QWidget& dialog) {
+  const QWidget* owner = dialog.parentWidget();
+  if (owner == nullptr || !owner->isVisible()) return;
+  owner = owner->window();
+  QRect placed(QPoint(), dialog.frameGeometry().size());
+  placed.moveCenter(owner->geometry().center());
+  // Whole on the owner's screen, even when the owner is partly off it.
+  if (const QScreen* screen = owner->screen()) {
+    const QRect room = screen->availableGeometry();
+    placed.moveLeft(std::clamp(placed.left(), room.left(),
+                               std::max(room.left(), room.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), room.top(),
+                              std::max(room.top(), room.bottom() - placed.height() + 1)));
+  }
+  dialog.move(placed.topLeft());
+}
 
 QStringList QtFileFilters(std::string_view filter) {
   const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
@@ -47,20 +82,25 @@ QWidget* QtPrompter::Owner() const {
   return nullptr;
 }
 
+QString QtPrompter::Title() const {
+  return m_parent != nullptr ? m_parent->windowTitle() : QString();
+}
+
 void QtPrompter::Message(std::string_view text, std::string_view caption) {
-  QMessageBox box(QMessageBox::NoIcon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, Owner());
+  Centred<QMessageBox> box(QMessageBox::NoIcon, caption.empty() ? Title() : FromUtf8(caption),
+                           FromUtf8(text), QMessageBox::Ok, Owner());
   box.exec();
 }
 
 bool QtPrompter::AskYesNo(std::string_view text, bool default_no) {
-  QMessageBox box(QMessageBox::Question, QString(), FromUtf8(text),
-                  QMessageBox::Yes | QMessageBox::No, Owner());
+  Centred<QMessageBox> box(QMessageBox::Question, Title(), FromUtf8(text),
+                           QMessageBox::Yes | QMessageBox::No, Owner());
   box.setDefaultButton(default_no ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> QtPrompter::RunFileDialog(const FileDialog& dialog, bool save) {
-  QFileDialog box(Owner());
+  Centred<QFileDialog> box(Owner());
   box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!dialog.initial_dir.empty()) box.setDirectory(FromUtf8(dialog.initial_dir));
@@ -86,9 +126,9 @@ std::optional<std::string> QtPrompter::SaveFile(const FileDialog& dialog) {
 }
 
 std::optional<uint32_t> QtPrompter::ChooseColour(uint32_t initial) {
-  const QColor chosen = QColorDialog::getColor(ColourFromBgr(initial), Owner());
-  if (!chosen.isValid()) return std::nullopt;
-  return BgrFromColour(chosen);
+  Centred<QColorDialog> box(ColourFromBgr(initial), Owner());
+  if (box.exec() != QDialog::Accepted || !box.selectedColor().isValid()) return std::nullopt;
+  return BgrFromColour(box.selectedColor());
 }
 
 }  // namespace tessaron::ui

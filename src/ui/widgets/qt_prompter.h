@@ -28,8 +28,13 @@ class QtPrompter final : public Prompter {
  private:
   std::optional<std::string> RunFileDialog(const FileDialog& dialog, bool save);
   QWidget* Owner() const;
+  // The program window's title names every box that has no caption of its own.
+  QString Title() const;
   QPointer<QWidget> m_parent;
 };
+
+// Moves a dialog about to be shown to the middle of its parent's window, kept on that screen.
+void CentreOnOwner(QWidget& dialog);
 
 // A filter in the "description|pattern|description|pattern||" form as Qt name filters
 // ("description (pattern)"); ';' between patterns becomes a space. A description that already

@@ -142,6 +142,8 @@ bool UpdatePart::OnCommand(int id) {
   if (m_dialog == nullptr) {
     m_dialog = new CTessaron_DlgUpdate(&m_window, m_program_dir, m_working, m_commands, m_prompter);
   }
+  // Names the window in task switchers and for screen readers, in the language of the moment.
+  m_dialog->setWindowTitle(QString::fromStdString(m_texts.Text("IDS_UPDATE_TITLE")));
   // Window-modal without a nested event loop.
   m_dialog->open();
   return true;

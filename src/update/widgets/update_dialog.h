@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/prompter.h"
+#include "base/text_source.h"
 #include "link/commands.h"
 #include "profiles/profile_data.h"
 #include "ui/widgets/base_dialog.h"
@@ -81,12 +82,14 @@ class CTessaron_DlgUpdate final : public ui::CBaseDialog {
 class UpdatePart final : public ui::MainWindowPart {
  public:
   UpdatePart(ui::CBaseDialog& window, std::filesystem::path program_dir,
-             profiles::ProfileData& working, link::CommandSet& commands, Prompter& prompter)
+             profiles::ProfileData& working, link::CommandSet& commands, Prompter& prompter,
+             const TextSource& texts)
       : m_window(window),
         m_program_dir(std::move(program_dir)),
         m_working(working),
         m_commands(commands),
-        m_prompter(prompter) {}
+        m_prompter(prompter),
+        m_texts(texts) {}
 
   void Build() override {}
   bool OnCommand(int id) override;
@@ -99,6 +102,7 @@ class UpdatePart final : public ui::MainWindowPart {
   profiles::ProfileData& m_working;
   link::CommandSet& m_commands;
   Prompter& m_prompter;
+  const TextSource& m_texts;
   CTessaron_DlgUpdate* m_dialog = nullptr;  // owned by the window
 };
 
