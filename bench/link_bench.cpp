@@ -8,6 +8,8 @@
 #include "link/commands.h"
 #include "support/fake_transports.h"
 
+using enum tessaron::Reason;
+
 namespace {
 
 using namespace tessaron;

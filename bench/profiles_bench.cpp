@@ -55,7 +55,7 @@ const std::filesystem::path& LargestFile() {
       data.SetSlotText(i, u"text of the entry");
     }
     const auto file = BenchFolder() / "largest.fwc";
-    if (profiles::WriteProfileFile(data, file) != 1) std::abort();
+    if (!profiles::WriteProfileFile(data, file).ok()) std::abort();
     return file;
   }();
   return path;
@@ -64,7 +64,7 @@ const std::filesystem::path& LargestFile() {
 void BM_ReadLargestFile(benchmark::State& state) {
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
-    if (profiles::ReadProfileBytes(LargestFile(), bytes) != 1) state.SkipWithError("read failed");
+    if (!profiles::ReadProfileBytes(LargestFile(), bytes).ok()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(bytes.data());
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
@@ -76,7 +76,7 @@ BENCHMARK(BM_ReadLargestFile)->Unit(benchmark::kMicrosecond);
 void BM_ValidateAndLoadLargestFile(benchmark::State& state) {
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
-    if (profiles::ReadProfileBytes(LargestFile(), bytes) != 1) state.SkipWithError("read failed");
+    if (!profiles::ReadProfileBytes(LargestFile(), bytes).ok()) state.SkipWithError("read failed");
     if (!profiles::CheckProfileHeader(bytes).empty()) state.SkipWithError("refused");
     profiles::ProfileData data;
     if (!profiles::ParseProfile(bytes, data, nullptr)) state.SkipWithError("refused");
@@ -90,8 +90,9 @@ void BM_ValidateFileThenLoadFile(benchmark::State& state) {
   testing::ScriptedPrompter prompter;
   profiles::ProfileData data;
   for (auto _ : state) {
-    if (profiles::ValidateProfileFile(LargestFile(), prompter) != 1) state.SkipWithError("refused");
-    if (profiles::LoadProfileFile(LargestFile(), data) != 1) state.SkipWithError("refused");
+    if (!profiles::ValidateProfileFile(LargestFile(), prompter).ok())
+      state.SkipWithError("refused");
+    if (!profiles::LoadProfileFile(LargestFile(), data).ok()) state.SkipWithError("refused");
   }
 }
 BENCHMARK(BM_ValidateFileThenLoadFile)->Unit(benchmark::kMicrosecond);
@@ -108,7 +109,7 @@ const std::filesystem::path& RestoreFile() {
       }
     }
     const auto file = BenchFolder() / "restore.fwc";
-    if (profiles::WriteProfileFile(data, file) != 1) std::abort();
+    if (!profiles::WriteProfileFile(data, file).ok()) std::abort();
     return file;
   }();
   return path;

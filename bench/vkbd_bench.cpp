@@ -14,6 +14,8 @@
 #include "support/fake_transports.h"
 #include "support/process.h"
 
+using enum tessaron::Reason;
+
 namespace {
 
 using namespace tessaron;

@@ -81,7 +81,7 @@ void CheckReadFromKeyboard(std::span<const uint8_t> bytes) {
   link::Link link(transport, clock);
   link::CommandSet commands(link);
   std::vector<uint8_t> image;
-  FUZZ_CHECK(ReadMacroImage(commands, area.size(), image) == kOk);
+  FUZZ_CHECK(ReadMacroImage(commands, area.size(), image).ok());
   FUZZ_CHECK(image.size() <= area.size());
   FUZZ_CHECK(std::equal(image.begin(), image.end(), area.begin()));
   if (const auto table = RebuildMacroRecords(image, Texts())) CheckRecords(*table);

@@ -101,20 +101,20 @@ void CheckFile(std::span<const uint8_t> bytes) {
               static_cast<std::streamsize>(bytes.size()));
   }
   testing::ScriptedPrompter prompter;
-  std::string reason;
-  const int valid = ValidateProfileFile(FilePath(), prompter, &reason);
-  FUZZ_CHECK(valid == (CheckProfileHeader(bytes).empty() ? 1 : 0));
+  const Status valid = ValidateProfileFile(FilePath(), prompter);
+  FUZZ_CHECK(valid.ok() == CheckProfileHeader(bytes).empty());
+  FUZZ_CHECK(valid.ok() || valid == Reason::kWrongFormat);
   FUZZ_CHECK(prompter.messages.size() ==
-             (valid == 0 && bytes.size() >= kHeaderBlockSize ? 1u : 0u));
+             (!valid.ok() && bytes.size() >= kHeaderBlockSize ? 1u : 0u));
 
   ProfileData target;
   const std::vector<uint8_t> default_bytes(target.header_block().begin(),
                                            target.header_block().end());
   ProfileData scratch;
   const bool parsed = ParseProfile(bytes, scratch, nullptr);
-  const int loaded = LoadProfileFile(FilePath(), target, &reason);
-  FUZZ_CHECK(loaded == (parsed ? 1 : 0));
-  if (loaded == 0) {
+  const Status loaded = LoadProfileFile(FilePath(), target);
+  FUZZ_CHECK(loaded.ok() == parsed);
+  if (!loaded.ok()) {
     FUZZ_CHECK(
         std::equal(default_bytes.begin(), default_bytes.end(), target.header_block().begin()));
     FUZZ_CHECK(target.macros().empty() && target.string_total() == 0);

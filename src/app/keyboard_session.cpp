@@ -48,10 +48,11 @@ ApplyOutcome RunApply(KeyboardSession& session, SharedState& state, Prompter& pr
   if (!state.apply_enabled.load()) return ApplyOutcome::kNothingToApply;
   auto context = session.MakeContext(prompter, texts);
   std::lock_guard working(state.working.lock());
-  const bool saved = profiles::SaveToWorkingFile(state.working, documents) == 1;
+  const bool saved = profiles::SaveToWorkingFile(state.working, documents).ok();
   const bool downloaded =
       saved && profiles::PrepareAndDownload(context->keyboard, state.working, state.download,
-                                            /*all=*/false) == 1;
+                                            /*all=*/false)
+                   .ok();
   if (!downloaded) return ApplyOutcome::kFailed;
   state.apply_enabled.store(false);
   return ApplyOutcome::kApplied;

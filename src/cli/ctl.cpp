@@ -36,11 +36,10 @@ Json ExportedItem(const KeyboardLighting& lighting, const TextSource& texts, con
   return Json::parse(ExportJson(none, texts, &lighting))[section][static_cast<size_t>(profile - 1)];
 }
 
-// Collects what the core would show in message boxes.
-class CollectingPrompter final : public Prompter {
+// What the core would show in message boxes goes unseen: the commands report by the results.
+class QuietPrompter final : public Prompter {
  public:
-  std::vector<std::string> messages;
-  void Message(std::string_view text, std::string_view) override { messages.emplace_back(text); }
+  void Message(std::string_view, std::string_view) override {}
   bool AskYesNo(std::string_view, bool) override { return false; }
   std::optional<std::string> OpenFile(const FileDialog&) override { return std::nullopt; }
   std::optional<std::string> SaveFile(const FileDialog&) override { return std::nullopt; }
@@ -142,7 +141,7 @@ struct Ctl::Keyboard {
   link::CommandSet commands;
   keys::KeyMap default_map = keys::BuiltInDefaultKeyMap();
   uint8_t device_block[link::kDeviceBlockSize] = {};
-  CollectingPrompter prompter;
+  QuietPrompter prompter;
 
   size_t capacity() const {
     return device_block[link::kDeviceBlockMacroCapacity] * link::kMacroCapacityUnit;
@@ -169,10 +168,10 @@ std::unique_ptr<Ctl::Keyboard> Ctl::Attach(int* code) {
   }
   auto keyboard = std::make_unique<Keyboard>(m_link);
   uint8_t map[keys::kKeyMapWireSize];
-  if (keyboard->commands.ReadDefaultKeyBlock(map) == kOk) {
+  if (keyboard->commands.ReadDefaultKeyBlock(map).ok()) {
     std::copy(std::begin(map), std::end(map), keyboard->default_map.begin());
   }
-  if (keyboard->commands.ReadDeviceBlock(keyboard->device_block) != kOk) {
+  if (!keyboard->commands.ReadDeviceBlock(keyboard->device_block).ok()) {
     *code = Fail(kExitKeyboardFailed, "the keyboard does not answer");
     return nullptr;
   }
@@ -420,10 +419,10 @@ int Ctl::Backup(const std::string& file) {
   auto keyboard = Attach(&code);
   if (!keyboard) return code;
   profiles::ProfileData data;
-  if (profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data) != kOk) {
+  if (!profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data).ok()) {
     return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
   }
-  if (profiles::WriteProfileFile(data, file) != 1)
+  if (!profiles::WriteProfileFile(data, file).ok())
     return Fail(kExitFileError, "cannot write " + file);
   m_env.out << "written " << file << " (" << data.macros().size() << " macros)\n";
   return kExitOk;
@@ -433,7 +432,7 @@ int Ctl::Restore(const std::string& file) {
   // The file is judged before the keyboard is touched.
   {
     std::vector<uint8_t> bytes;
-    if (profiles::ReadProfileBytes(file, bytes) != 1)
+    if (!profiles::ReadProfileBytes(file, bytes).ok())
       return Fail(kExitFileError, "cannot read " + file);
     profiles::ProfileData probe;
     std::string reason;
@@ -448,29 +447,15 @@ int Ctl::Restore(const std::string& file) {
   profiles::ProfileData download;
   const profiles::RestoreOutcome outcome = profiles::RestoreProfileFile(
       keyboard->Context(m_env.texts), working, download, file, m_env.documents);
-  const auto& messages = keyboard->prompter.messages;
-  const bool too_big =
-      std::find(messages.begin(), messages.end(), profiles::kMacroSpaceMessage) != messages.end();
-  const bool names_dropped =
-      std::find(messages.begin(), messages.end(), profiles::kNamesDroppedMessage) != messages.end();
   switch (outcome.result) {
     case profiles::RestoreResult::kRefused:
-      return Fail(kExitBadFile, "wrong file format: " + file + ": " + outcome.reason);
+      return Fail(kExitBadFile, "wrong file format: " + file + ": " + outcome.status.details());
     case profiles::RestoreResult::kNotDownloaded:
-      if (too_big) {
-        return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
-                                             std::to_string(keyboard->capacity()) +
-                                             " bytes of macro space");
-      }
-      if (m_link.DeviceCount() <= 0) {
-        return Fail(kExitKeyboardFailed,
-                    "the keyboard was disconnected before it took the whole configuration");
-      }
-      return Fail(kExitKeyboardFailed, "the keyboard did not take the configuration");
+      return NotTaken(*keyboard, outcome.status);
     case profiles::RestoreResult::kDone:
       break;
   }
-  if (names_dropped)
+  if (outcome.names_dropped)
     m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored "
                  "without names\n";
   m_env.out << "restored " << file << "\n";
@@ -499,15 +484,15 @@ int Ctl::Export(const std::string& file, bool json) {
     auto keyboard = Attach(&code);
     if (!keyboard) return code;
     KeyboardLighting lighting;
-    if (profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data) != kOk ||
-        ReadLighting(*keyboard, lighting) != kOk) {
+    if (!profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data).ok() ||
+        !ReadLighting(*keyboard, lighting).ok()) {
       return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
     }
     m_env.out << (json ? ExportJson(data, m_env.texts, &lighting) : ExportText(data, m_env.texts));
     return kExitOk;
   }
   std::vector<uint8_t> bytes;
-  if (profiles::ReadProfileBytes(file, bytes) != 1)
+  if (!profiles::ReadProfileBytes(file, bytes).ok())
     return Fail(kExitFileError, "cannot read " + file);
   std::string reason;
   if (!profiles::ParseProfile(bytes, data, &reason)) {
@@ -536,37 +521,37 @@ int ChunkCount(size_t bytes) {
 
 }  // namespace
 
-int Ctl::ReadLighting(Keyboard& keyboard, KeyboardLighting& out) {
+Status Ctl::ReadLighting(Keyboard& keyboard, KeyboardLighting& out) {
   link::CommandSet& commands = keyboard.commands;
-  int result = commands.BeginAccess();
-  for (int p = 0; p < lighting::kLightingProfiles && result == kOk; ++p) {
+  Status result = commands.BeginAccess();
+  for (int p = 0; p < lighting::kLightingProfiles && result.ok(); ++p) {
     uint8_t reply[link::kMaxPayload];
     result = commands.ReadSettings(reply, static_cast<int>(link::kMaxPayload),
                                    lighting::RecordOffset(p));
-    if (result == kOk)
+    if (result.ok())
       std::memcpy(&out.records[static_cast<size_t>(p)], reply, sizeof(lighting::LightingRecord));
     auto& slot = out.key_colours[static_cast<size_t>(p)];
-    for (int i = 0; i * kColourChunk < static_cast<int>(kKeyColourBytes) && result == kOk; ++i) {
+    for (int i = 0; i * kColourChunk < static_cast<int>(kKeyColourBytes) && result.ok(); ++i) {
       result = commands.ReadKeyColours(reply, kColourChunk, i * kColourChunk / 3, p);
       const size_t at = static_cast<size_t>(i * kColourChunk);
-      if (result == kOk)
+      if (result.ok())
         std::memcpy(slot.data() + at, reply, std::min<size_t>(kColourChunk, slot.size() - at));
     }
   }
-  const int end = commands.EndAccess();
-  return result != kOk ? result : end;
+  Status end = commands.EndAccess();
+  return !result.ok() ? result : end;
 }
 
-int Ctl::WriteLighting(Keyboard& keyboard, const Configuration& config) {
+Status Ctl::WriteLighting(Keyboard& keyboard, const Configuration& config) {
   link::CommandSet& commands = keyboard.commands;
-  int result = commands.BeginAccess();
-  for (int p = 0; p < lighting::kLightingProfiles && result == kOk; ++p) {
+  Status result = commands.BeginAccess();
+  for (int p = 0; p < lighting::kLightingProfiles && result.ok(); ++p) {
     const auto& patch = config.lighting[static_cast<size_t>(p)];
     if (std::any_of(patch.begin(), patch.end(), [](const auto& b) { return b.has_value(); })) {
       uint8_t record[link::kMaxPayload];
       result = commands.ReadSettings(record, static_cast<int>(link::kMaxPayload),
                                      lighting::RecordOffset(p));
-      if (result != kOk) break;
+      if (!result.ok()) break;
       bool changed = false;
       for (size_t i = 0; i < patch.size(); ++i) {
         if (patch[i] && record[i] != *patch[i]) {
@@ -580,22 +565,35 @@ int Ctl::WriteLighting(Keyboard& keyboard, const Configuration& config) {
       }
     }
     const auto& colours = config.key_colours[static_cast<size_t>(p)];
-    if (!colours || result != kOk) continue;
+    if (!colours || !result.ok()) continue;
     // The slot as the program sends it: the colours, then what the keyboard holds after them.
     std::array<uint8_t, kColourChunk * kColourWriteChunks> slot{};
-    for (int i = 0; i < kColourWriteChunks && result == kOk; ++i) {
+    for (int i = 0; i < kColourWriteChunks && result.ok(); ++i) {
       uint8_t reply[link::kMaxPayload];
       result = commands.ReadKeyColours(reply, kColourChunk, i * kColourChunk / 3, p);
-      if (result == kOk) std::memcpy(slot.data() + i * kColourChunk, reply, kColourChunk);
+      if (result.ok()) std::memcpy(slot.data() + i * kColourChunk, reply, kColourChunk);
     }
     std::copy(colours->begin(), colours->end(), slot.begin());
-    for (int i = 0; i < kColourWriteChunks && result == kOk; ++i) {
+    for (int i = 0; i < kColourWriteChunks && result.ok(); ++i) {
       result = commands.WriteKeyColours(slot.data() + i * kColourChunk, kColourChunk,
                                         i * kColourChunk / 3, p);
     }
   }
-  const int end = commands.EndAccess();
-  return result != kOk ? result : end;
+  Status end = commands.EndAccess();
+  return !result.ok() ? result : end;
+}
+
+int Ctl::NotTaken(Keyboard& keyboard, const Status& why) {
+  if (why == Reason::kMacroSpace) {
+    return Fail(kExitKeyboardFailed, "the macros need more than the keyboard's " +
+                                         std::to_string(keyboard.capacity()) +
+                                         " bytes of macro space");
+  }
+  if (m_link.DeviceCount() <= 0) {
+    return Fail(kExitKeyboardFailed,
+                "the keyboard was disconnected before it took the whole configuration");
+  }
+  return Fail(kExitKeyboardFailed, "the keyboard did not take the configuration");
 }
 
 int Ctl::Import(const std::string& file) {
@@ -658,25 +656,19 @@ int Ctl::Import(const std::string& file) {
 
   profiles::ProfileData working;
   profiles::ProfileData download;
-  const profiles::RestoreResult result = profiles::RestoreProfile(
+  const profiles::RestoreOutcome outcome = profiles::RestoreProfile(
       keyboard->Context(m_env.texts), working, download, *config.data, m_env.documents);
-  if (result != profiles::RestoreResult::kDone) {
+  if (outcome.result != profiles::RestoreResult::kDone) {
     if (m_env.progress) m_env.err << "\n";
-    if (m_link.DeviceCount() <= 0) {
-      return Fail(kExitKeyboardFailed,
-                  "the keyboard was disconnected before it took the whole configuration");
-    }
-    return Fail(kExitKeyboardFailed, "the keyboard did not take the configuration");
+    return NotTaken(*keyboard, outcome.status);
   }
-  if (WriteLighting(*keyboard, config) != kOk) {
+  if (!WriteLighting(*keyboard, config).ok()) {
     if (m_env.progress) m_env.err << "\n";
     return Fail(kExitKeyboardFailed, "the keyboard took the keys and macros but not the lighting");
   }
   keyboard->commands.SetReportObserver(nullptr);
   show(100);
-  const auto& messages = keyboard->prompter.messages;
-  if (std::find(messages.begin(), messages.end(), profiles::kNamesDroppedMessage) !=
-      messages.end()) {
+  if (outcome.names_dropped) {
     m_env.err << "tessaronctl: warning: not enough macro space for the names; macros stored "
                  "without names\n";
   }
@@ -741,8 +733,8 @@ std::string MacroLines(const Json& macro) {
 int Ctl::ReadAsText(Keyboard& keyboard, bool with_lighting, std::string& out) {
   profiles::ProfileData data;
   KeyboardLighting lighting;
-  if (profiles::ReadKeyboardConfiguration(keyboard.Context(m_env.texts), data) != kOk ||
-      (with_lighting && ReadLighting(keyboard, lighting) != kOk)) {
+  if (!profiles::ReadKeyboardConfiguration(keyboard.Context(m_env.texts), data).ok() ||
+      (with_lighting && !ReadLighting(keyboard, lighting).ok())) {
     return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
   }
   out = ExportJson(data, m_env.texts, with_lighting ? &lighting : nullptr);
@@ -763,12 +755,12 @@ int Ctl::WriteEdited(Keyboard& keyboard, const std::string& edited, bool keys_an
                                            " bytes of macro space");
     }
     profiles::ProfileData download;
-    if (profiles::PrepareAndDownload(keyboard.Context(m_env.texts), *config.data, download, true) !=
-        1) {
+    if (!profiles::PrepareAndDownload(keyboard.Context(m_env.texts), *config.data, download, true)
+             .ok()) {
       return Fail(kExitKeyboardFailed, "the keyboard did not take the change");
     }
   }
-  if (WriteLighting(keyboard, config) != kOk)
+  if (!WriteLighting(keyboard, config).ok())
     return Fail(kExitKeyboardFailed, "the keyboard did not take the lighting");
   return kExitOk;
 }
@@ -935,7 +927,7 @@ int Ctl::LightingCommand(const LightingRequest& request, bool json) {
   }
   if (changes.empty()) {
     KeyboardLighting lighting;
-    if (ReadLighting(*keyboard, lighting) != kOk)
+    if (!ReadLighting(*keyboard, lighting).ok())
       return Fail(kExitKeyboardFailed, "reading the keyboard's lighting failed");
     const Json record = ExportedItem(lighting, m_env.texts, "lighting", profile);
     if (json) {
@@ -980,7 +972,7 @@ int Ctl::Colours(int profile, const std::string& file, bool json) {
   if (!keyboard) return code;
   if (file.empty()) {
     KeyboardLighting lighting;
-    if (ReadLighting(*keyboard, lighting) != kOk)
+    if (!ReadLighting(*keyboard, lighting).ok())
       return Fail(kExitKeyboardFailed, "reading the keyboard's colours failed");
     const Json set = ExportedItem(lighting, m_env.texts, "key_colours", profile);
     if (json) {

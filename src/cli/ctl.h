@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/result.h"
 #include "base/text_source.h"
 #include "cli/config_json.h"
 #include "focus/focus_rules.h"
@@ -85,10 +86,12 @@ class Ctl {
   // when keys_and_macros, and the lighting it names. An exit code, with the first error's line.
   int WriteEdited(Keyboard& keyboard, const std::string& edited, bool keys_and_macros);
   int Fail(int code, const std::string& line);
+  // Why the keyboard did not take a whole configuration, as a failure line; an exit code.
+  int NotTaken(Keyboard& keyboard, const Status& why);
   // The lighting records and per-key colours of the three profiles; kOk or the first failure.
-  int ReadLighting(Keyboard& keyboard, KeyboardLighting& out);
+  Status ReadLighting(Keyboard& keyboard, KeyboardLighting& out);
   // Writes what the configuration sets of them, keeping the rest as the keyboard has it.
-  int WriteLighting(Keyboard& keyboard, const Configuration& config);
+  Status WriteLighting(Keyboard& keyboard, const Configuration& config);
   // The keyboard as the program reads it on arrival; nullptr with the failure reported.
   std::unique_ptr<Keyboard> Attach(int* code);
 };

@@ -48,7 +48,7 @@ int Lighting::Read(bool full) {
   m_menu = EffectMenu();
   m_keyboardProfile = -1;
   uint8_t block[link::kDeviceBlockSize];
-  if (m_commands.ReadDeviceBlock(block) != kOk) return -1;
+  if (!m_commands.ReadDeviceBlock(block).ok()) return -1;
   m_keyboardProfile = block[link::kDeviceBlockActiveProfile];
   std::memcpy(m_effects.ids.data(), block + link::kDeviceBlockEffects, EffectList::kSlots);
   m_menu = EffectMenu(m_effects);
@@ -82,7 +82,7 @@ void Lighting::ReadRecords() {
   for (int p = 0; p < kLightingProfiles; ++p) {
     uint8_t reply[link::kMaxPayload];
     // A failed read keeps the record we had rather than whatever a reply buffer held.
-    if (m_commands.ReadSettings(reply, link::kMaxPayload, RecordOffset(p)) != kOk) continue;
+    if (!m_commands.ReadSettings(reply, link::kMaxPayload, RecordOffset(p)).ok()) continue;
     std::memcpy(&m_records[static_cast<size_t>(p)], reply, sizeof(LightingRecord));
   }
 }

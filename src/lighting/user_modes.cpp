@@ -189,7 +189,7 @@ unsigned Lighting::ReadBackKeyColours() {
     complete |= 1u << p;
     for (int i = 0; i < kReadBackChunks; ++i) {
       uint8_t reply[link::kMaxPayload];
-      if (m_commands.ReadKeyColours(reply, kSlotChunk, kKeysPerChunk * i, p) != kOk) {
+      if (!m_commands.ReadKeyColours(reply, kSlotChunk, kKeysPerChunk * i, p).ok()) {
         complete &= ~(1u << p);
         continue;
       }

@@ -2,26 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/result.h"
 
 namespace tessaron::link {
 
-int CommandSet::Exchange(const Report& request, Report* reply) {
+Status CommandSet::Exchange(const Report& request, Report* reply) {
   Report answer{};
   size_t received = 0;
-  const int result =
+  Status result =
       m_link.Transact(request.data(), request.size(), answer.data(), answer.size(), &received);
   if (m_observer) m_observer();
-  if (result != kOk) return result;
-  const int status = MapReplyStatus(answer.data());
-  if (status != kOk) return status;
+  if (!result.ok()) return result;
+  if (const Reason status = MapReplyStatus(answer.data()); status != Reason::kOk) return status;
   if (reply != nullptr) *reply = answer;
-  return kOk;
+  return Reason::kOk;
 }
 
-int CommandSet::Chunked(uint8_t command, uint32_t base, uint8_t* read_to, const uint8_t* write_from,
-                        size_t size) {
+Status CommandSet::Chunked(uint8_t command, uint32_t base, uint8_t* read_to,
+                           const uint8_t* write_from, size_t size) {
   for (size_t off = 0; off < size; off += kMaxPayload) {
     const size_t chunk = off + kMaxPayload < size ? kMaxPayload : size - off;
     const auto offset = static_cast<uint16_t>(base + off);
@@ -29,66 +29,66 @@ int CommandSet::Chunked(uint8_t command, uint32_t base, uint8_t* read_to, const 
                                         write_from != nullptr ? write_from + off : nullptr,
                                         write_from != nullptr ? chunk : 0);
     Report reply{};
-    const int result = Exchange(request, &reply);
-    if (result != kOk) return result;
+    Status result = Exchange(request, &reply);
+    if (!result.ok()) return result;
     if (read_to != nullptr) std::memcpy(read_to + off, reply.data() + field::kPayload, chunk);
   }
-  return kOk;
+  return Reason::kOk;
 }
 
-int CommandSet::BeginAccess() { return Exchange(BuildRequest(kCmdBeginAccess, 0, 0), nullptr); }
+Status CommandSet::BeginAccess() { return Exchange(BuildRequest(kCmdBeginAccess, 0, 0), nullptr); }
 
-int CommandSet::EndAccess() {
+Status CommandSet::EndAccess() {
   m_link.clock().SleepFor(kEndAccessDelay);
   return Exchange(BuildRequest(kCmdEndAccess, 0, 0), nullptr);
 }
 
-int CommandSet::ReadDeviceBlock(uint8_t* destination) {
+Status CommandSet::ReadDeviceBlock(uint8_t* destination) {
   Report reply{};
-  const int result = Exchange(BuildRequest(kCmdReadDeviceBlock, kDeviceBlockSize, 0), &reply);
-  if (result == kOk) std::memcpy(destination, reply.data() + field::kPayload, kDeviceBlockSize);
+  Status result = Exchange(BuildRequest(kCmdReadDeviceBlock, kDeviceBlockSize, 0), &reply);
+  if (result.ok()) std::memcpy(destination, reply.data() + field::kPayload, kDeviceBlockSize);
   return result;
 }
 
-int CommandSet::WriteDeviceBlock(const uint8_t* block) {
+Status CommandSet::WriteDeviceBlock(const uint8_t* block) {
   return Exchange(BuildRequest(kCmdWriteDeviceBlock, kDeviceBlockSize, 0, block, kDeviceBlockSize),
                   nullptr);
 }
 
-int CommandSet::ReadSettings(uint8_t* destination, int length, uint16_t offset) {
+Status CommandSet::ReadSettings(uint8_t* destination, int length, uint16_t offset) {
   Report reply{};
   const auto len = static_cast<uint8_t>(std::clamp(length, 0, static_cast<int>(kMaxPayload)));
-  const int result = Exchange(BuildRequest(kCmdReadSettings, len, offset), &reply);
-  if (result == kOk) std::memcpy(destination, reply.data() + field::kPayload, kMaxPayload);
+  Status result = Exchange(BuildRequest(kCmdReadSettings, len, offset), &reply);
+  if (result.ok()) std::memcpy(destination, reply.data() + field::kPayload, kMaxPayload);
   return result;
 }
 
-int CommandSet::WriteSettings(const uint8_t* data, int length, uint16_t offset) {
+Status CommandSet::WriteSettings(const uint8_t* data, int length, uint16_t offset) {
   const auto len = static_cast<uint8_t>(std::clamp(length, 0, static_cast<int>(kMaxPayload)));
   return Exchange(BuildRequest(kCmdWriteSettings, len, offset, data, len), nullptr);
 }
 
-int CommandSet::ReadKeyBlock(uint8_t* destination, int block) {
-  if (block < 0 || block >= kKeyBlockCount) return kBadBlock;
+Status CommandSet::ReadKeyBlock(uint8_t* destination, int block) {
+  if (block < 0 || block >= kKeyBlockCount) return Reason::kBadBlock;
   return Chunked(kCmdReadKeyBlock, static_cast<uint32_t>(block) * kKeyBlockSize, destination,
                  nullptr, kKeyBlockSize);
 }
 
-int CommandSet::WriteKeyBlock(const uint8_t* data, int block) {
-  if (block < 0 || block >= kKeyBlockCount) return kBadBlock;
+Status CommandSet::WriteKeyBlock(const uint8_t* data, int block) {
+  if (block < 0 || block >= kKeyBlockCount) return Reason::kBadBlock;
   return Chunked(kCmdWriteKeyBlock, static_cast<uint32_t>(block) * kKeyBlockSize, nullptr, data,
                  kKeyBlockSize);
 }
 
-int CommandSet::ReadMacroArea(uint8_t* destination, size_t size) {
+Status CommandSet::ReadMacroArea(uint8_t* destination, size_t size) {
   return Chunked(kCmdReadMacroArea, 0, destination, nullptr, size);
 }
 
-int CommandSet::WriteMacroArea(const uint8_t* data, size_t size) {
+Status CommandSet::WriteMacroArea(const uint8_t* data, size_t size) {
   return Chunked(kCmdWriteMacroArea, 0, nullptr, data, size);
 }
 
-int CommandSet::ReadDefaultKeyBlock(uint8_t* destination) {
+Status CommandSet::ReadDefaultKeyBlock(uint8_t* destination) {
   return Chunked(kCmdReadDefaultKeyBlock, 0, destination, nullptr, kKeyBlockSize);
 }
 
@@ -98,28 +98,30 @@ uint16_t KeyColourOffset(int first_key, int profile) {
 }
 }  // namespace
 
-int CommandSet::ReadKeyColours(uint8_t* destination, int length, int first_key, int profile) {
+Status CommandSet::ReadKeyColours(uint8_t* destination, int length, int first_key, int profile) {
   Report reply{};
   const auto len = static_cast<uint8_t>(std::clamp(length, 0, static_cast<int>(kMaxPayload)));
-  const int result =
+  Status result =
       Exchange(BuildRequest(kCmdReadKeyColours, len, KeyColourOffset(first_key, profile)), &reply);
-  if (result == kOk) std::memcpy(destination, reply.data() + field::kPayload, kMaxPayload);
+  if (result.ok()) std::memcpy(destination, reply.data() + field::kPayload, kMaxPayload);
   return result;
 }
 
-int CommandSet::WriteKeyColours(const uint8_t* data, int length, int first_key, int profile) {
+Status CommandSet::WriteKeyColours(const uint8_t* data, int length, int first_key, int profile) {
   const auto len = static_cast<uint8_t>(std::clamp(length, 0, static_cast<int>(kMaxPayload)));
   return Exchange(
       BuildRequest(kCmdWriteKeyColours, len, KeyColourOffset(first_key, profile), data, len),
       nullptr);
 }
 
-int CommandSet::EnterBootMode() {
+Status CommandSet::EnterBootMode() {
   Report report{};
   report[field::kReportId] = kCommandReportId;
   report[field::kCommand] = kCmdEnterBootMode;
   report[field::kLength] = kCmdEnterBootMode;
-  return m_link.SendWithoutReply(report.data(), report.size());
+  const int sent = m_link.SendWithoutReply(report.data(), report.size());
+  if (sent == 1) return Reason::kOk;
+  return {Reason::kSendRefused, "transport result " + std::to_string(sent)};
 }
 
 }  // namespace tessaron::link

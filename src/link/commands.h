@@ -48,22 +48,22 @@ class CommandSet {
 
   explicit CommandSet(Link& link) : m_link(link) {}
 
-  int BeginAccess();
-  int EndAccess();                             // sleeps 10 ms before it sends
-  int ReadDeviceBlock(uint8_t* destination);   // 44 bytes
-  int WriteDeviceBlock(const uint8_t* block);  // 44 bytes
-  int ReadSettings(uint8_t* destination, int length, uint16_t offset);  // copies 56 bytes
-  int WriteSettings(const uint8_t* data, int length, uint16_t offset);
-  int ReadKeyBlock(uint8_t* destination, int block);  // 378 bytes
-  int WriteKeyBlock(const uint8_t* data, int block);  // 378 bytes
-  int ReadMacroArea(uint8_t* destination, size_t size);
-  int WriteMacroArea(const uint8_t* data, size_t size);
-  int ReadDefaultKeyBlock(uint8_t* destination);  // 378 bytes
+  Status BeginAccess();
+  Status EndAccess();                             // sleeps 10 ms before it sends
+  Status ReadDeviceBlock(uint8_t* destination);   // 44 bytes
+  Status WriteDeviceBlock(const uint8_t* block);  // 44 bytes
+  Status ReadSettings(uint8_t* destination, int length, uint16_t offset);  // copies 56 bytes
+  Status WriteSettings(const uint8_t* data, int length, uint16_t offset);
+  Status ReadKeyBlock(uint8_t* destination, int block);  // 378 bytes
+  Status WriteKeyBlock(const uint8_t* data, int block);  // 378 bytes
+  Status ReadMacroArea(uint8_t* destination, size_t size);
+  Status WriteMacroArea(const uint8_t* data, size_t size);
+  Status ReadDefaultKeyBlock(uint8_t* destination);  // 378 bytes
   // Colours of keys from first_key on, in the slot of the given profile (0..3).
-  int ReadKeyColours(uint8_t* destination, int length, int first_key, int profile);  // copies 56
-  int WriteKeyColours(const uint8_t* data, int length, int first_key, int profile);
-  // Sent once without waiting and without checksum; the transport's send result (1 = sent).
-  int EnterBootMode();
+  Status ReadKeyColours(uint8_t* destination, int length, int first_key, int profile);  // copies 56
+  Status WriteKeyColours(const uint8_t* data, int length, int first_key, int profile);
+  // Sent once without waiting and without checksum; kSendRefused unless the transport said 1.
+  Status EnterBootMode();
 
   // Called after every report exchanged, for progress indications of long transfers.
   void SetReportObserver(std::function<void()> observer) { m_observer = std::move(observer); }
@@ -75,9 +75,9 @@ class CommandSet {
   std::function<void()> m_observer;
 
   // One transaction and the status mapping; the reply is copied to *reply on kOk.
-  int Exchange(const Report& request, Report* reply);
-  int Chunked(uint8_t command, uint32_t base, uint8_t* read_to, const uint8_t* write_from,
-              size_t size);
+  Status Exchange(const Report& request, Report* reply);
+  Status Chunked(uint8_t command, uint32_t base, uint8_t* read_to, const uint8_t* write_from,
+                 size_t size);
 };
 
 }  // namespace tessaron::link

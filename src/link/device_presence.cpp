@@ -64,7 +64,7 @@ void DevicePresence::Handle(uint32_t count) {
 
 void DevicePresence::Arrive() {
   std::array<uint8_t, kKeyBlockSize> wire{};
-  if (m_commands.ReadDefaultKeyBlock(wire.data()) == kOk) {
+  if (m_commands.ReadDefaultKeyBlock(wire.data()).ok()) {
     // The in-memory map keeps its two trailing bytes; only the wire part is replaced.
     std::lock_guard lock(m_state.m_keyMapMutex);
     std::copy(wire.begin(), wire.end(), m_state.m_defaultKeyMap.begin());
@@ -72,7 +72,7 @@ void DevicePresence::Arrive() {
     m_window.ShowMessage(kDefaultMapPrompt);
   }
   std::array<uint8_t, kDeviceBlockSize> block{};
-  if (m_commands.ReadDeviceBlock(block.data()) == kOk) {
+  if (m_commands.ReadDeviceBlock(block.data()).ok()) {
     m_state.macro_capacity =
         static_cast<uint32_t>(block[kDeviceBlockMacroCapacity]) * kMacroCapacityUnit;
   }

@@ -33,14 +33,14 @@ void Link::ClearAwaiting() {
   m_replyCapacity = 0;
 }
 
-int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
-                   size_t* received) {
+Status Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
+                      size_t* received) {
   std::lock_guard serialised(m_transactionMutex);
   if (received != nullptr) *received = 0;
   if (m_transport.DeviceCount() <= 0) {
     ClearAwaiting();
     trace::Message(trace::Category::kLink, "no keyboard: nothing sent");
-    return kNoDevice;
+    return Reason::kNoDevice;
   }
   const Report report = NormalizeReport(request, request_size);
   int attempts = 0;
@@ -72,12 +72,12 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
     if (m_transport.WriteOne(report.data()) <= 0) {
       ClearAwaiting();
       trace::Message(trace::Category::kLink, "send refused");
-      return kSendRefused;
+      return Reason::kSendRefused;
     }
     const Clock::WaitResult waited = m_clock.Wait(m_replyEvent, kReplyTimeout);
     if (waited == Clock::WaitResult::kFailed) {
       ClearAwaiting();
-      return kNoDevice;
+      return Reason::kNoDevice;
     }
     size_t length = 0;
     bool vanished = false;
@@ -90,7 +90,7 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
     if (vanished) {
       // No reply can come any more: said at once rather than after every attempt's wait.
       trace::Message(trace::Category::kLink, "the keyboard went away during the request");
-      return kNoDevice;
+      return Reason::kNoDevice;
     }
     const bool answered = waited == Clock::WaitResult::kSignalled && length > field::kCommand &&
                           reply[field::kCommand] == report[field::kCommand];
@@ -99,17 +99,17 @@ int Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, 
         (reply[field::kStatus] == kStatusBusy || reply[field::kStatus] == kStatusRefused);
     if (answered && !busy) {
       if (received != nullptr) *received = length;
-      return kOk;
+      return Reason::kOk;
     }
     TraceAttempt(busy                                      ? "busy"
                  : waited == Clock::WaitResult::kSignalled ? "wrong echo"
                                                            : "no reply",
                  attempts + 1);
     if (++attempts >= kAttempts) {
-      if (!busy) return kNoReply;
+      if (!busy) return Reason::kNoReply;
       // The caller maps the status of this last reply.
       if (received != nullptr) *received = length;
-      return kOk;
+      return Reason::kOk;
     }
     m_clock.SleepFor(kRetryPause);
   }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/clock.h"
+#include "base/result.h"
 #include "link/report.h"
 #include "link/transport.h"
 
@@ -37,11 +38,11 @@ class Link final : public TransportSink {
   // listener's calls must not wait for the thread that calls this.
   void SetListener(LinkListener* listener);
 
-  // Returns kOk, kNoDevice, kSendRefused or kNoReply; on kOk the reply buffer holds the reply
-  // and *received its length (cut to the capacity). A device count of 0 arriving while it waits
-  // ends it at once with kNoDevice. Never shows anything.
-  int Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
-               size_t* received);
+  // kOk, kNoDevice, kSendRefused or kNoReply; on kOk the reply buffer holds the reply and
+  // *received its length (cut to the capacity). A device count of 0 arriving while it waits ends
+  // it at once with kNoDevice. Never shows anything.
+  Status Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
+                  size_t* received);
   // Sends one report without waiting; the transport's result unchanged (> 0 sent).
   int SendWithoutReply(const uint8_t* request, size_t request_size);
 

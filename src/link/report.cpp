@@ -41,14 +41,14 @@ Report NormalizeReport(const uint8_t* data, size_t size) {
   return report;
 }
 
-int MapReplyStatus(const uint8_t* reply) {
+Reason MapReplyStatus(const uint8_t* reply) {
   switch (reply[field::kStatus]) {
     case kStatusBusy:
-      return kBusy;
+      return Reason::kBusy;
     case kStatusRefused:
-      return kRefused;
+      return Reason::kRefused;
     default:
-      return kOk;
+      return Reason::kOk;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/result.h"
 #include "link/transport.h"
 
 namespace tessaron::link {
@@ -41,6 +42,6 @@ Report BuildRequest(uint8_t command, uint8_t length, uint16_t offset,
 Report NormalizeReport(const uint8_t* data, size_t size);
 
 // Status mapping of a reply: 0xFF gives kBusy, 0xFE gives kRefused, anything else kOk.
-int MapReplyStatus(const uint8_t* reply);
+Reason MapReplyStatus(const uint8_t* reply);
 
 }  // namespace tessaron::link

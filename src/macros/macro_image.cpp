@@ -166,15 +166,15 @@ std::optional<MacroTable> RebuildMacroRecords(std::span<const uint8_t> image,
   return table;
 }
 
-int ReadMacroImage(link::CommandSet& commands, size_t capacity, std::vector<uint8_t>& image) {
+Status ReadMacroImage(link::CommandSet& commands, size_t capacity, std::vector<uint8_t>& image) {
   image.assign(kImageHeaderSize, 0);
-  const int result = commands.ReadMacroArea(image.data(), kImageHeaderSize);
-  if (result != kOk) return result;
+  if (Status result = commands.ReadMacroArea(image.data(), kImageHeaderSize); !result.ok())
+    return result;
   const size_t total = GetU16(&image[image_field::kTotalSize]);
   if (GetU16(&image[image_field::kMagic]) != kImageMagic || total < kImageHeaderSize ||
       (capacity != 0 && total > capacity)) {
     image.clear();
-    return kOk;
+    return Reason::kOk;
   }
   image.assign(total, 0);
   return commands.ReadMacroArea(image.data(), total);

@@ -59,6 +59,6 @@ std::span<const uint8_t> ImageMacroEntry(std::span<const uint8_t> image, size_t 
 // Reads the image from the keyboard: its header first, then the whole image when the header
 // carries the magic. An area without the magic, or whose size is not plausible for the
 // capacity (0 = unknown), gives an empty image. Returns the command's result.
-int ReadMacroImage(link::CommandSet& commands, size_t capacity, std::vector<uint8_t>& image);
+Status ReadMacroImage(link::CommandSet& commands, size_t capacity, std::vector<uint8_t>& image);
 
 }  // namespace tessaron::macros

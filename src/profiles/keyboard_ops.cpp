@@ -24,36 +24,44 @@ void TraceProfiles(const std::string& text) { trace::Message(trace::Category::kP
 
 }  // namespace
 
-int ReadActiveProfile(link::CommandSet& commands) {
+int ReadActiveProfile(link::CommandSet& commands, Status* why) {
   uint8_t block[link::kDeviceBlockSize];
-  if (commands.ReadDeviceBlock(block) != kOk) return -1;
+  Status read = commands.ReadDeviceBlock(block);
+  if (!read.ok()) {
+    if (why != nullptr) *why = std::move(read);
+    return -1;
+  }
   return block[link::kDeviceBlockActiveProfile];
 }
 
-int CurrentLayer(link::CommandSet& commands) {
-  const int active = ReadActiveProfile(commands);
+int CurrentLayer(link::CommandSet& commands, Status* why) {
+  const int active = ReadActiveProfile(commands, why);
   if (active < 0) return -1;
   return active <= 2 ? active : 3;
 }
 
-int DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download, bool all) {
+DownloadResult DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download,
+                                   bool all) {
   std::unique_lock lock(download.lock());
   const macros::MacroSizes sizes = macros::ComputeSizes(download.macros());
   if (sizes.without_names > keyboard.macro_capacity) {
     lock.unlock();
     keyboard.prompter.Message(kMacroSpaceMessage);
-    return 0;
+    return {{Reason::kMacroSpace, std::to_string(sizes.without_names) + " bytes needed, " +
+                                      std::to_string(keyboard.macro_capacity) + " available"}};
   }
   const bool with_names = sizes.with_names <= keyboard.macro_capacity;
   const auto image = macros::BuildMacroImage(download.macros(), with_names);
-  if (!image) return 0;  // cannot happen below a capacity of 255 units
+  if (!image) return {{Reason::kMacroSpace, "no image"}};  // cannot happen below 255 units
 
   std::vector<int> layers;
   if (all) {
     layers = {0, 1, 2};
   } else {
-    const int layer = CurrentLayer(keyboard.commands);
-    if (layer < 0 || layer >= keys::kDownloadedLayers) return 0;
+    Status read;
+    const int layer = CurrentLayer(keyboard.commands, &read);
+    if (layer < 0) return {read};
+    if (layer >= keys::kDownloadedLayers) return {Reason::kNotAProfile};
     layers = {layer};
   }
   const auto& table = download.macros();
@@ -66,44 +74,49 @@ int DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download, 
   }
 
   link::CommandSet& commands = keyboard.commands;
+  // Every block is written even after a failure; the first failure is the result.
+  DownloadResult result;
+  auto keep_first = [&result](Status written) {
+    if (result.status.ok()) result.status = std::move(written);
+  };
   commands.BeginAccess();
-  bool written = commands.WriteMacroArea(image->data(), image->size()) == kOk;
-  for (size_t i = 0; i < layers.size(); ++i) {
-    written = commands.WriteKeyBlock(maps[i].data(), layers[i]) == kOk && written;
-  }
+  keep_first(commands.WriteMacroArea(image->data(), image->size()));
+  for (size_t i = 0; i < layers.size(); ++i)
+    keep_first(commands.WriteKeyBlock(maps[i].data(), layers[i]));
   commands.EndAccess();
   lock.unlock();
   if (!with_names) keyboard.prompter.Message(kNamesDroppedMessage);
-  return written ? 1 : 0;
+  result.names_dropped = !with_names;
+  return result;
 }
 
-int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working, ProfileData& download,
-                       bool all) {
+DownloadResult PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
+                                  ProfileData& download, bool all) {
   std::lock_guard working_lock(working.lock());
   {
     std::lock_guard download_lock(download.lock());
     try {
       download.AssignContent(working);
     } catch (const std::bad_alloc&) {
-      return 0;
+      return {Reason::kOutOfMemory};
     }
     WriteFileHeader(download.header_block().data(), static_cast<uint16_t>(download.macros().size()),
                     download.string_total());
   }
-  const int result = DownloadAssignments(keyboard, download, all);
+  DownloadResult result = DownloadAssignments(keyboard, download, all);
   if (trace::Enabled(trace::Category::kProfiles)) {
     TraceProfiles(std::string("download of ") + (all ? "every profile" : "the current profile") +
-                  ": " + std::to_string(result));
+                  ": " + std::to_string(result.ok() ? 1 : 0));
   }
   return result;
 }
 
-int ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out) {
+Status ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out) {
   out.key_maps.assign(keys::kKeyMapWireSize * keys::kDownloadedLayers, 0);
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
-    const int result =
+    Status result =
         keyboard.commands.ReadKeyBlock(out.key_maps.data() + b * keys::kKeyMapWireSize, b);
-    if (result != kOk) return result;
+    if (!result.ok()) return result;
   }
   return macros::ReadMacroImage(keyboard.commands, keyboard.macro_capacity, out.macro_area);
 }
@@ -127,11 +140,11 @@ constexpr uint8_t kNoPosition = 0xFF;  // never a macro position: such a slot ma
 
 }  // namespace
 
-int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out) {
+Status ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out) {
   KeyboardImage image;
-  if (const int result = ReadKeyboardImage(keyboard, image); result != kOk) return result;
+  if (Status result = ReadKeyboardImage(keyboard, image); !result.ok()) return result;
   InstallKeyboardImage(image, keyboard.default_map, keyboard.texts, out);
-  return kOk;
+  return Reason::kOk;
 }
 
 void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& keyboard,
@@ -242,33 +255,35 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
                   out.string_total());
 }
 
-int BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path) {
+Status BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path) {
   try {
     ProfileData data;
-    if (ReadKeyboardConfiguration(keyboard, data) != kOk) return 0;
+    if (Status read = ReadKeyboardConfiguration(keyboard, data); !read.ok()) return read;
     return WriteProfileFile(data, path);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return Reason::kOutOfMemory;
   }
 }
 
-RestoreResult RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
-                             ProfileData& download, ProfileData& fresh,
-                             const std::filesystem::path& documents) {
+RestoreOutcome RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
+                              ProfileData& download, ProfileData& fresh,
+                              const std::filesystem::path& documents) {
   std::lock_guard lock(working.lock());
   working.SwapContent(fresh);
   SaveToWorkingFile(working, documents);
-  return PrepareAndDownload(keyboard, working, download, true) == 1 ? RestoreResult::kDone
-                                                                    : RestoreResult::kNotDownloaded;
+  DownloadResult downloaded = PrepareAndDownload(keyboard, working, download, true);
+  return {downloaded.ok() ? RestoreResult::kDone : RestoreResult::kNotDownloaded,
+          std::move(downloaded.status), downloaded.names_dropped};
 }
 
 RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& working,
                                   ProfileData& download, const std::filesystem::path& file,
                                   const std::filesystem::path& documents) {
   RestoreOutcome outcome{RestoreResult::kRefused, {}};
-  auto refuse = [&](bool wrong_format) {
+  auto refuse = [&](Status why, bool wrong_format) {
+    outcome.status = std::move(why);
     if (trace::Enabled(trace::Category::kProfiles)) {
-      TraceProfiles("restore " + file.string() + ": refused, " + outcome.reason);
+      TraceProfiles("restore " + file.string() + ": refused, " + outcome.status.details());
     }
     if (wrong_format) {
       std::string text = kWrongFormatMessage;
@@ -280,24 +295,20 @@ RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& 
   };
   try {
     std::vector<uint8_t> bytes;
-    if (ReadProfileBytes(file, bytes) != 1) {
-      outcome.reason = "cannot be read";
-      return refuse(false);
-    }
-    if (bytes.size() < kHeaderBlockSize) {
-      outcome.reason = CheckProfileHeader(bytes);
-      return refuse(false);
-    }
+    if (Status read = ReadProfileBytes(file, bytes); !read.ok())
+      return refuse({read.reason(), "cannot be read"}, false);
+    if (bytes.size() < kHeaderBlockSize)
+      return refuse({Reason::kWrongFormat, CheckProfileHeader(bytes)}, false);
     auto fresh = std::make_unique<ProfileData>();
-    if (!ParseProfile(bytes, *fresh, &outcome.reason)) return refuse(true);
-    outcome.result = RestoreProfile(keyboard, working, download, *fresh, documents);
+    std::string why;
+    if (!ParseProfile(bytes, *fresh, &why)) return refuse({Reason::kWrongFormat, why}, true);
+    outcome = RestoreProfile(keyboard, working, download, *fresh, documents);
     if (trace::Enabled(trace::Category::kProfiles)) {
       TraceProfiles("restore " + file.string() +
                     (outcome.result == RestoreResult::kDone ? ": downloaded" : ": not downloaded"));
     }
   } catch (const std::bad_alloc&) {
-    outcome.reason = "out of memory";
-    return refuse(false);
+    return refuse({Reason::kOutOfMemory, "out of memory"}, false);
   }
   return outcome;
 }
@@ -305,9 +316,9 @@ RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& 
 std::optional<int> SetKeyboardProfile(link::CommandSet& commands, int n) {
   if (n < 0) return std::nullopt;
   uint8_t block[link::kDeviceBlockSize];
-  if (commands.ReadDeviceBlock(block) != kOk) return std::nullopt;
+  if (!commands.ReadDeviceBlock(block).ok()) return std::nullopt;
   block[link::kDeviceBlockActiveProfile] = static_cast<uint8_t>(n);
-  return commands.WriteDeviceBlock(block) == kOk ? n : -1;
+  return commands.WriteDeviceBlock(block).ok() ? n : -1;
 }
 
 LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& working,
@@ -317,17 +328,17 @@ LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileDa
   LoadOutcome outcome{ReadActiveProfile(keyboard.commands), false};
   try {
     auto kept = std::make_unique<ProfileData>();
-    const bool file_sound = LoadProfileFile(file, *kept) == 1;
+    const bool file_sound = LoadProfileFile(file, *kept).ok();
     if (outcome.active_profile >= 0) {
       KeyboardImage image;
-      if (ReadKeyboardImage(keyboard, image) == kOk) {
+      if (ReadKeyboardImage(keyboard, image).ok()) {
         if (!file_sound) {
           std::lock_guard lock(working.lock());
           kept->AssignContent(working);
         }
         auto merged = std::make_unique<ProfileData>();
         MergeKeyboardConfiguration(*kept, image, keyboard.default_map, keyboard.texts, *merged);
-        if (WriteProfileFile(*merged, file) == 1) {
+        if (WriteProfileFile(*merged, file).ok()) {
           std::lock_guard lock(working.lock());
           working.SwapContent(*merged);
           outcome.from_keyboard = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/prompter.h"
+#include "base/result.h"
 #include "base/text_source.h"
 #include "keys/default_key_map.h"
 #include "link/commands.h"
@@ -32,29 +33,41 @@ inline constexpr char kMacroSpaceMessage[] =
 inline constexpr char kNamesDroppedMessage[] =
     "shortage of hardware space, cancelled the macro name of storage.";
 
-// Byte 10 of the device block: 0..2, 3 and above for the default profile; -1 without an answer.
-int ReadActiveProfile(link::CommandSet& commands);
+// Byte 10 of the device block: 0..2, 3 and above for the default profile; -1 without an answer
+// (*why then says why).
+int ReadActiveProfile(link::CommandSet& commands, Status* why = nullptr);
 // The layer of the active profile: 0..2, 3 for the default profile, -1 without an answer.
-int CurrentLayer(link::CommandSet& commands);
+int CurrentLayer(link::CommandSet& commands, Status* why = nullptr);
+
+// What a download did.
+struct DownloadResult {
+  // kOk only when the macro area and every key map were written. kMacroSpace (nothing sent, the
+  // message shown), kNotAProfile (the current layer is the default one; nothing sent),
+  // kOutOfMemory, or the first failure of the keyboard.
+  Status status;
+  bool names_dropped = false;  // the macros went without their names, for want of space
+
+  bool ok() const { return status.ok(); }
+};
 
 // Writes the macro area and the key maps of layers 0..2 (all) or of the current layer, as one
-// access group. 1 only when the macro area and every key map were written; 0 otherwise,
-// including when the macros do not fit or the current layer is not a profile (nothing sent).
-int DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download, bool all);
-// Rebuilds the download copy from the working copy and downloads it. 1 or 0.
-int PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working, ProfileData& download,
-                       bool all);
+// access group.
+DownloadResult DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download,
+                                   bool all);
+// Rebuilds the download copy from the working copy and downloads it.
+DownloadResult PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
+                                  ProfileData& download, bool all);
 
 // The keyboard's configuration as a profile: layers 0..2 from its key maps, layer 3 zero, the
 // macros from its macro area (an unsound area gives no macros). Result of the first failed read.
-int ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out);
+Status ReadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& out);
 // What the keyboard stores of a configuration, as read: the key maps of layers 0..2 one after
 // the other, and the macro area (empty when it holds no sound image).
 struct KeyboardImage {
   std::vector<uint8_t> key_maps;
   std::vector<uint8_t> macro_area;
 };
-int ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out);
+Status ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out);
 
 // The keyboard's configuration laid over one the program keeps (the working file), so that what
 // only the program holds survives the keyboard's arrival. An entry whose key map slots hold what
@@ -68,8 +81,8 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
                                 const keys::KeyMap& default_map, const TextSource& texts,
                                 ProfileData& out);
 
-// The same, written to a file; 1 written, 0 when a read or the write failed (no file then).
-int BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path);
+// The same, written to a file; the first failure of the reads or the write (no file then).
+Status BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesystem::path& path);
 
 enum class RestoreResult {
   kRefused,        // the file is not acceptable; nothing changed
@@ -78,14 +91,16 @@ enum class RestoreResult {
 };
 struct RestoreOutcome {
   RestoreResult result;
-  std::string reason;  // why a file was refused
+  // Why a file was refused (its details say what is wrong), or why the keyboard did not take it.
+  Status status;
+  bool names_dropped = false;  // the macros went without their names, for want of space
 };
 // The Restore command with a configuration already checked (a parsed file, an imported text):
 // `fresh` becomes the working copy (fresh gets the old one), the working file is saved when it
 // exists, and all three profiles are downloaded. Never kRefused.
-RestoreResult RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
-                             ProfileData& download, ProfileData& fresh,
-                             const std::filesystem::path& documents);
+RestoreOutcome RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
+                              ProfileData& download, ProfileData& fresh,
+                              const std::filesystem::path& documents);
 // The Restore command after the file dialog: validate, load into the working copy, save the
 // working file when it exists, download all three profiles. A refused file shows the
 // wrong-format message when it is of the wrong format, then IDS_MAIN_PROMPT_INPORT.

@@ -96,39 +96,42 @@ std::vector<uint8_t> PackProfile(ProfileData& data) {
   return bytes;
 }
 
-int WriteProfileFile(ProfileData& data, const std::filesystem::path& path) {
+Status WriteProfileFile(ProfileData& data, const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
   try {
     std::lock_guard lock(data.lock());
     bytes = PackProfile(data);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return Reason::kOutOfMemory;
   }
-  return WriteFileAtomically(path, bytes) ? 1 : 0;
+  if (!WriteFileAtomically(path, bytes)) return {Reason::kFileNotWritten, path.string()};
+  return Reason::kOk;
 }
 
-int WriteDefaultProfileFile(const std::filesystem::path& path) {
+Status WriteDefaultProfileFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes(kHeaderBlockSize, 0);
   keys::ResetTable(keys::TableBytes(bytes.data() + kFileHeaderSize, keys::kTableBytes));
   WriteFileHeader(bytes.data(), 0, 0);
-  return WriteFileAtomically(path, bytes) ? 1 : 0;
+  if (!WriteFileAtomically(path, bytes)) return {Reason::kFileNotWritten, path.string()};
+  return Reason::kOk;
 }
 
-int ReadProfileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+Status ReadProfileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return -1;
+  if (!file) return {Reason::kFileUnreadable, path.string()};
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(path, error);
-  if (error) return -1;
-  if (size > kMaxFileSize) return 0;  // no profile file is that large; do not try to hold it
+  if (error) return {Reason::kFileUnreadable, path.string()};
+  // No profile file is that large; do not try to hold it.
+  if (size > kMaxFileSize) return {Reason::kFileTooLarge, path.string()};
   try {
     bytes.resize(size);
   } catch (const std::bad_alloc&) {
-    return -2;
+    return Reason::kOutOfMemory;
   }
   file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(file.gcount()));
-  return 1;
+  return Reason::kOk;
 }
 
 std::string CheckProfileHeader(std::span<const uint8_t> bytes) {
@@ -226,52 +229,40 @@ bool ParseProfile(std::span<const uint8_t> bytes, ProfileData& out, std::string*
   return true;
 }
 
-int ValidateProfileFile(const std::filesystem::path& path, Prompter& prompter,
-                        std::string* reason) {
+Status ValidateProfileFile(const std::filesystem::path& path, Prompter& prompter) {
   std::vector<uint8_t> bytes;
-  const int read = ReadProfileBytes(path, bytes);
-  if (read != 1) {
-    if (reason != nullptr) {
-      *reason = read == -2  ? "out of memory"
-                : read == 0 ? "file is larger than 4 GiB"
-                            : "cannot be read";
-    }
-    return read;
-  }
-  if (bytes.size() < kHeaderBlockSize) {
-    if (reason != nullptr) *reason = CheckProfileHeader(bytes);
-    return 0;
-  }
+  if (Status read = ReadProfileBytes(path, bytes); !read.ok()) return read;
+  if (bytes.size() < kHeaderBlockSize) return {Reason::kWrongFormat, CheckProfileHeader(bytes)};
   if (std::string why = CheckProfileHeader(bytes); !why.empty()) {
     prompter.Message(Replace(kWrongFormatMessage, "%s", path.string()));
-    if (reason != nullptr) *reason = std::move(why);
-    return 0;
+    return {Reason::kWrongFormat, std::move(why)};
   }
-  return 1;
+  return Reason::kOk;
 }
 
-int LoadProfileFile(const std::filesystem::path& path, ProfileData& target, std::string* reason) {
+Status LoadProfileFile(const std::filesystem::path& path, ProfileData& target) {
   try {
     std::vector<uint8_t> bytes;
-    if (ReadProfileBytes(path, bytes) != 1) return Fail(reason, "cannot be read") ? 1 : 0;
+    if (Status read = ReadProfileBytes(path, bytes); !read.ok()) return read;
     ProfileData fresh;
-    if (!ParseProfile(bytes, fresh, reason)) return 0;
+    if (std::string why; !ParseProfile(bytes, fresh, &why))
+      return {Reason::kWrongFormat, std::move(why)};
     std::lock_guard lock(target.lock());
     target.SwapContent(fresh);
-    return 1;
+    return Reason::kOk;
   } catch (const std::bad_alloc&) {
-    return Fail(reason, "out of memory") ? 1 : 0;
+    return Reason::kOutOfMemory;
   }
 }
 
-int SaveToWorkingFile(ProfileData& working, const std::filesystem::path& documents) {
+Status SaveToWorkingFile(ProfileData& working, const std::filesystem::path& documents) {
   const auto path = WorkingFilePath(documents);
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return 0;
+  if (!std::filesystem::exists(path, error)) return {Reason::kFileNotWritten, "no working file"};
   return WriteProfileFile(working, path);
 }
 
-int Backup(ProfileData& working, const std::filesystem::path& path) {
+Status Backup(ProfileData& working, const std::filesystem::path& path) {
   return WriteProfileFile(working, path);
 }
 

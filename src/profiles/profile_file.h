@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/prompter.h"
+#include "base/result.h"
 #include "profiles/profile_data.h"
 
 // The profile file (".fwc" backups and the working file): the header block, the macro records
@@ -51,13 +52,13 @@ bool EnsureProfileFolder(const std::filesystem::path& documents);
 // The file's bytes. Rewrites the data's header for its counts and stores each packed text's
 // offset in its entry, as the file holds them. The caller holds the data's lock.
 std::vector<uint8_t> PackProfile(ProfileData& data);
-// Writes the data to a file atomically, under the data's lock; 1 written, 0 not.
-int WriteProfileFile(ProfileData& data, const std::filesystem::path& path);
-int WriteDefaultProfileFile(const std::filesystem::path& path);
+// Writes the data to a file atomically, under the data's lock; kFileNotWritten or kOutOfMemory
+// when it could not.
+Status WriteProfileFile(ProfileData& data, const std::filesystem::path& path);
+Status WriteDefaultProfileFile(const std::filesystem::path& path);
 
-// Reads a whole file; 1 read, 0 when it is 4 GiB or larger, -1 when it does not open or read,
-// -2 when memory runs out.
-int ReadProfileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+// Reads a whole file; kFileTooLarge from 4 GiB on, kFileUnreadable, kOutOfMemory.
+Status ReadProfileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 // The acceptance checks of a restore, on the header alone; empty when acceptable, else why not.
 std::string CheckProfileHeader(std::span<const uint8_t> bytes);
 // Everything a load needs to trust, then the content into out (which it replaces): the header
@@ -65,16 +66,16 @@ std::string CheckProfileHeader(std::span<const uint8_t> bytes);
 // terminators inside the string section. False with the reason otherwise; out is then unusable.
 bool ParseProfile(std::span<const uint8_t> bytes, ProfileData& out, std::string* reason);
 
-// 1 acceptable; 0 too short or wrong (a wrong file shows the wrong-format message); negative
-// when the file does not open (-1) or memory runs out (-2).
-int ValidateProfileFile(const std::filesystem::path& path, Prompter& prompter,
-                        std::string* reason = nullptr);
-// Loads the file into target; target changes only when the whole file is sound. 1 or 0.
-int LoadProfileFile(const std::filesystem::path& path, ProfileData& target,
-                    std::string* reason = nullptr);
-// Writes the working copy to the working file, only when that file already exists; 1 or 0.
-int SaveToWorkingFile(ProfileData& working, const std::filesystem::path& documents);
+// kOk when acceptable; kWrongFormat with why when too short or wrong (a wrong file shows the
+// wrong-format message); or why the file could not be read.
+Status ValidateProfileFile(const std::filesystem::path& path, Prompter& prompter);
+// Loads the file into target; target changes only when the whole file is sound. kWrongFormat
+// with why, or why the file could not be read.
+Status LoadProfileFile(const std::filesystem::path& path, ProfileData& target);
+// Writes the working copy to the working file, only when that file already exists
+// (kFileNotWritten otherwise).
+Status SaveToWorkingFile(ProfileData& working, const std::filesystem::path& documents);
 // The Backup command: the working copy, under its lock, into a file of the user's choice.
-int Backup(ProfileData& working, const std::filesystem::path& path);
+Status Backup(ProfileData& working, const std::filesystem::path& path);
 
 }  // namespace tessaron::profiles

@@ -50,7 +50,8 @@ struct Rig {
     session->Start(nullptr);
     session->WaitIdle();
     EXPECT_TRUE(profiles::EnsureProfileFolder(documents.path()));
-    EXPECT_EQ(profiles::WriteDefaultProfileFile(profiles::WorkingFilePath(documents.path())), 1);
+    EXPECT_EQ(profiles::WriteDefaultProfileFile(profiles::WorkingFilePath(documents.path())),
+              Reason::kOk);
     std::lock_guard lock(state.working.lock());
     FillConfiguration(state.working);
   }

@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, StartKeepsWhatOnlyTheProgramHolds) {
     profiles::SetAssignment(saved, 0, kF6, keys::kEntryText, 0, 0);
     saved.SetSlotText(kF6, u"hello");
     profiles::SetAssignment(saved, 0, kA, keys::kEntryDisabled, 0, 0);
-    ASSERT_EQ(profiles::WriteProfileFile(saved, profiles::WorkingFilePath(documents)), 1);
+    ASSERT_EQ(profiles::WriteProfileFile(saved, profiles::WorkingFilePath(documents)), Reason::kOk);
     {
       // What the program last applied, or another computer's change of A on top of it.
       testing::LoopbackTransport direct(model);
@@ -411,8 +411,9 @@ TEST_F(MainWindowTest, StartKeepsWhatOnlyTheProgramHolds) {
       if (contradicted) profiles::SetAssignment(keyboard, 0, kA, keys::kEntrySingleKey, 0, kB);
       ASSERT_EQ(profiles::PrepareAndDownload(
                     {commands, keys::BuiltInDefaultKeyMap(), 255 * 128, prompter, texts}, keyboard,
-                    download, true),
-                1);
+                    download, true)
+                    .status,
+                Reason::kOk);
     }
     Start(/*start_hidden=*/true);
     {

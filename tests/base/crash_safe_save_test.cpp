@@ -39,7 +39,7 @@ Versions WriteVersions(const std::filesystem::path& folder) {
     profiles::ProfileData data;
     testing::FillVersion(data, version);
     const auto path = folder / ("version" + std::to_string(version) + ".fwc");
-    EXPECT_EQ(profiles::WriteProfileFile(data, path), 1);
+    EXPECT_EQ(profiles::WriteProfileFile(data, path), Reason::kOk);
     v.profile[version] = ReadBytes(path);
   }
   // The INI file changes one value in place, so each version is taken after the other.
@@ -104,7 +104,7 @@ TEST(CrashSafeSave, KilledSavesLeaveTheOldOrTheNewFile) {
   // What the killed saves left does not stop the next save, and the names stay as they were.
   profiles::ProfileData data;
   testing::FillVersion(data, 1);
-  ASSERT_EQ(profiles::WriteProfileFile(data, profile), 1);
+  ASSERT_EQ(profiles::WriteProfileFile(data, profile), Reason::kOk);
   EXPECT_EQ(ReadBytes(profile), versions.profile[1]);
   ui::IniFile settings(ini);
   ASSERT_TRUE(settings.SetString("Saved", "Value", testing::IniVersion(0)));

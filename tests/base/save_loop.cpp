@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   ui::IniFile ini(argv[2]);
   for (unsigned i = 1;; ++i) {
     const int version = static_cast<int>(i % 2);
-    if (profiles::WriteProfileFile(versions[version], argv[1]) != 1) return 1;
+    if (!profiles::WriteProfileFile(versions[version], argv[1]).ok()) return 1;
     if (!ini.SetString("Saved", "Value", testing::IniVersion(version))) return 1;
   }
 }

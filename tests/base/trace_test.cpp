@@ -10,6 +10,8 @@
 #include "link/link.h"
 #include "support/fake_transports.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron::trace {
 namespace {
 

@@ -26,7 +26,7 @@ vkbd::Memories ConfiguredKeyboard(const std::filesystem::path& folder, const Tex
   std::ostringstream out, err;
   profiles::ProfileData sample;
   profiles::testing::FillSample(sample);
-  EXPECT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), 1);
+  EXPECT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
   Ctl ctl(transport, clock, {folder, texts, out, err});
   EXPECT_EQ(ctl.Run({"restore", (folder / "sample.fwc").string()}), kExitOk) << err.str();
   vkbd::Memories memories = model.memories();

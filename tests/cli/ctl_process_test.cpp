@@ -48,7 +48,7 @@ TEST_F(CtlProcess, WithoutKeyboard) {
   EXPECT_EQ(Ctl("info"), kExitNoKeyboard);
   EXPECT_EQ(output, "tessaronctl: no keyboard found\n");
 
-  ASSERT_EQ(profiles::WriteDefaultProfileFile(folder / "default.fwc"), 1);
+  ASSERT_EQ(profiles::WriteDefaultProfileFile(folder / "default.fwc"), Reason::kOk);
   EXPECT_EQ(Ctl("export " + Quoted("default.fwc") + " --json"), kExitOk) << output;
   EXPECT_EQ(nlohmann::json::parse(output)["macros"].size(), 0u);
 
@@ -79,7 +79,7 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
 
   profiles::ProfileData sample;
   profiles::testing::FillSample(sample);
-  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), 1);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
   EXPECT_EQ(Ctl("restore " + Quoted("sample.fwc")), kExitOk) << output;
   EXPECT_EQ(Ctl("profile 1"), kExitOk) << output;
   EXPECT_EQ(Ctl("profile"), kExitOk);
@@ -141,7 +141,7 @@ TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
 
   profiles::ProfileData sample;
   profiles::testing::FillSample(sample);
-  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), 1);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
   {
     std::ofstream lighting(folder / "lighting.json");
     lighting << R"({"format": "tessaron-configuration", "version": 1,

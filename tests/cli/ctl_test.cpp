@@ -37,7 +37,7 @@ class CtlTest : public ::testing::Test {
     profiles::ProfileData sample;
     profiles::testing::FillSample(sample);
     const auto path = documents / "sample.fwc";
-    EXPECT_EQ(profiles::WriteProfileFile(sample, path), 1);
+    EXPECT_EQ(profiles::WriteProfileFile(sample, path), Reason::kOk);
     return path.string();
   }
 };
@@ -112,7 +112,7 @@ TEST_F(CtlTest, RestoreBackupAndExport) {
 TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   const std::string good = SampleFile();
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(profiles::ReadProfileBytes(good, bytes), 1);
+  ASSERT_EQ(profiles::ReadProfileBytes(good, bytes), Reason::kOk);
   bytes[31] ^= 1;
   const auto bad = documents / "bad.fwc";
   ASSERT_TRUE(WriteFileAtomically(bad, bytes));
@@ -132,7 +132,7 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   model.SetMemories(small);
   profiles::ProfileData big;
   big.macros() = {profiles::testing::SampleMacro(1, u"big", 100, 1)};
-  ASSERT_EQ(profiles::WriteProfileFile(big, documents / "big.fwc"), 1);
+  ASSERT_EQ(profiles::WriteProfileFile(big, documents / "big.fwc"), Reason::kOk);
   EXPECT_EQ(Run({"restore", (documents / "big.fwc").string()}), kExitKeyboardFailed);
   EXPECT_EQ(err.str(),
             "tessaronctl: the macros need more than the keyboard's 128 bytes of macro space\n");

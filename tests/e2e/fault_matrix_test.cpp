@@ -206,10 +206,10 @@ class FaultMatrix : public ::testing::TestWithParam<FaultCase> {
     setenv("TESSARON_TRANSPORT", "virtual", 1);
     setenv("TESSARON_VKBD_SOCKET", socket.c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    ASSERT_EQ(profiles::WriteProfileFile(Sample(), file), 1);
+    ASSERT_EQ(profiles::WriteProfileFile(Sample(), file), Reason::kOk);
     // A working file exists, so the restore rewrites it too.
     ASSERT_TRUE(profiles::EnsureProfileFolder(documents));
-    ASSERT_EQ(profiles::WriteDefaultProfileFile(profiles::WorkingFilePath(documents)), 1);
+    ASSERT_EQ(profiles::WriteDefaultProfileFile(profiles::WorkingFilePath(documents)), Reason::kOk);
     daemon =
         testing::Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", state_file.string()});
     ASSERT_GT(daemon, 0);

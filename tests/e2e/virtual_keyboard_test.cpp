@@ -16,6 +16,8 @@
 #include "support/process.h"
 #include "support/recording_window.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron {
 namespace {
 

@@ -496,18 +496,18 @@ TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
     tessaron::link::Report reply{};
     size_t received = 0;
     ASSERT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
-              tessaron::kOk);
+              tessaron::Reason::kOk);
 
     // Gone after the request went out: no reply will come, and the request says so at once
     // (without it, the next attempt would be refused after the whole wait).
     vanish = true;
     EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
-              tessaron::kNoDevice);
+              tessaron::Reason::kNoDevice);
     EXPECT_EQ(received, 0u);
     EXPECT_EQ(link.DeviceCount(), 0);
     const size_t sent = Written().size();
     EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
-              tessaron::kNoDevice);
+              tessaron::Reason::kNoDevice);
     EXPECT_EQ(Written().size(), sent) << "nothing is sent to an absent keyboard";
 
     // Back again: the same link works on.
@@ -516,7 +516,7 @@ TEST_F(HidapiBackendTest, AKeyboardThatVanishesDuringARequestEndsItCleanly) {
     monitor->Fire();
     ASSERT_TRUE(WaitUntil([&] { return link.DeviceCount() == 1; }));
     EXPECT_EQ(link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received),
-              tessaron::kOk);
+              tessaron::Reason::kOk);
     // Stopped while the link is still there: the monitor thread calls into it until then.
     hub.Stop();
   }

@@ -8,6 +8,8 @@
 #include "base/result.h"
 #include "support/fake_transports.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron::link {
 namespace {
 
@@ -153,7 +155,7 @@ TEST_P(WireShape, EndAccessWaitsTenMillisecondsFirst) {
 }
 
 TEST_P(WireShape, EnterBootModeHasNoChecksumAndNoWait) {
-  EXPECT_EQ(rig->commands().EnterBootMode(), 1);
+  EXPECT_EQ(rig->commands().EnterBootMode(), Reason::kOk);
   const auto sent = rig->sent();
   ASSERT_EQ(sent.size(), 1u);
   Report expected{};

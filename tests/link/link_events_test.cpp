@@ -11,6 +11,8 @@
 #include "support/fake_transports.h"
 #include "support/recording_window.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron::link {
 namespace {
 

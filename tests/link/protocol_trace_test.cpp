@@ -21,6 +21,8 @@
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron::link {
 namespace {
 
@@ -104,7 +106,7 @@ void Restore(Link& link, const std::filesystem::path& folder) {
                                           prompter, texts};
   profiles::ProfileData sample;
   profiles::testing::FillSample(sample);
-  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), 1);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
   profiles::ProfileData working, download;
   EXPECT_EQ(profiles::RestoreProfileFile(context, working, download, folder / "sample.fwc", folder)
                 .result,

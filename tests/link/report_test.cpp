@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/result.h"
+
+using enum tessaron::Reason;
 
 namespace tessaron::link {
 namespace {
@@ -47,14 +51,25 @@ TEST(Report, NormalizePadsAndCuts) {
 TEST(Report, StatusMapping) {
   struct Case {
     uint8_t status;
-    int result;
+    Reason result;
+    int32_t code;
   };
-  for (const Case c : {Case{0xFF, kBusy}, Case{0xFE, kRefused}, Case{0x00, kOk}, Case{0x01, kOk},
-                       Case{0xFD, kOk}}) {
+  for (const Case c : {Case{0xFF, kBusy, -102}, Case{0xFE, kRefused, -103}, Case{0x00, kOk, 1},
+                       Case{0x01, kOk, 1}, Case{0xFD, kOk, 1}}) {
     Report reply{};
     reply[7] = c.status;
     EXPECT_EQ(MapReplyStatus(reply.data()), c.result) << int(c.status);
+    EXPECT_EQ(ResultCode(MapReplyStatus(reply.data())), c.code) << int(c.status);
   }
+}
+
+// The protocol's codes for its reasons; reasons of files and downloads have none.
+TEST(Report, ResultCodes) {
+  const std::pair<Reason, int32_t> cases[] = {
+      {kOk, 1},          {kNoDevice, 0},      {kSendRefused, -1}, {kNoReply, -2},
+      {kBusy, -102},     {kRefused, -103},    {kBadBlock, -201},  {kMacroSpace, 0},
+      {kWrongFormat, 0}, {kFileNotWritten, 0}};
+  for (const auto& [reason, code] : cases) EXPECT_EQ(Status(reason).code(), code) << reason;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "link/link.h"
 #include "support/fake_transports.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron::link {
 namespace {
 
@@ -22,7 +24,7 @@ class TransactionTest : public ::testing::Test {
   ScriptedTransport transport;
   Link link{transport, clock};
 
-  int Run(const Report& request, Report* reply, size_t* received) {
+  Status Run(const Report& request, Report* reply, size_t* received) {
     return link.Transact(request.data(), request.size(), reply->data(), reply->size(), received);
   }
 };
@@ -31,10 +33,10 @@ class TransactionTest : public ::testing::Test {
 struct ScriptCase {
   const char* name;
   std::vector<Step> script;
-  int result;
+  Reason result;
   size_t reports;
   Millis waited;
-  int status_after_mapping;
+  Reason status_after_mapping;
 };
 
 TEST_F(TransactionTest, AttemptsRetriesAndResults) {
@@ -101,12 +103,12 @@ TEST_F(TransactionTest, AttemptsRetriesAndResults) {
     Report request = BuildRequest(0x03, 44, 0);
     Report reply{};
     size_t received = 99;
-    const int result =
+    const Status result =
         local_link.Transact(request.data(), request.size(), reply.data(), reply.size(), &received);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(local.sent().size(), c.reports);
     EXPECT_EQ(local_clock.Now(), c.waited);
-    const int mapped = result == kOk ? MapReplyStatus(reply.data()) : result;
+    const Reason mapped = result.ok() ? MapReplyStatus(reply.data()) : result.reason();
     EXPECT_EQ(mapped, c.status_after_mapping);
     if (result != kOk) {
       EXPECT_EQ(received, 0u);

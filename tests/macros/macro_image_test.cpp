@@ -11,6 +11,8 @@
 #include "link/commands.h"
 #include "support/fake_transports.h"
 
+using enum tessaron::Reason;
+
 namespace tessaron::macros {
 namespace {
 

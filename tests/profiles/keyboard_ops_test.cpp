@@ -74,7 +74,7 @@ class KeyboardOps : public ::testing::Test {
 
 TEST_F(KeyboardOps, DownloadWritesMacrosThenEveryKeyMapInOneAccessGroup) {
   testing::FillSample(working);
-  ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true), 1);
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true).status, Reason::kOk);
   EXPECT_TRUE(prompter.messages.empty());
 
   const auto sent = Commands();
@@ -106,23 +106,35 @@ TEST_F(KeyboardOps, MacroSpaceDecidesNamesOrRefusal) {
   struct Case {
     const char* name;
     size_t capacity;
-    int result;
+    Reason result;
     bool sent;
     int names_flag;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"room for the names", sizes.with_names, 1, true, 1, {}},
-      {"exactly the size without names", sizes.without_names, 1, true, 0, {kNamesDroppedMessage}},
-      {"one byte short", sizes.without_names - 1, 0, false, -1, {kMacroSpaceMessage}},
-      {"capacity not known yet", 0, 0, false, -1, {kMacroSpaceMessage}},
+      {"room for the names", sizes.with_names, Reason::kOk, true, 1, {}},
+      {"exactly the size without names",
+       sizes.without_names,
+       Reason::kOk,
+       true,
+       0,
+       {kNamesDroppedMessage}},
+      {"one byte short",
+       sizes.without_names - 1,
+       Reason::kMacroSpace,
+       false,
+       -1,
+       {kMacroSpaceMessage}},
+      {"capacity not known yet", 0, Reason::kMacroSpace, false, -1, {kMacroSpaceMessage}},
   };
   for (const Case& c : cases) {
     model.SetMemories(vkbd::Memories::Factory());
     loopback.ClearSent();
     prompter.messages.clear();
     capacity = c.capacity;
-    EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, true), c.result) << c.name;
+    const DownloadResult result = PrepareAndDownload(Keyboard(), working, download, true);
+    EXPECT_EQ(result.status, c.result) << c.name;
+    EXPECT_EQ(result.names_dropped, c.names_flag == 0) << c.name;
     EXPECT_EQ(!loopback.sent().empty(), c.sent) << c.name;
     EXPECT_EQ(prompter.messages, c.messages) << c.name;
     if (c.names_flag >= 0) {
@@ -139,32 +151,33 @@ TEST_F(KeyboardOps, AnyFailedWriteFailsTheDownload) {
   struct Case {
     const char* name;
     std::function<bool(const link::Report&)> refuse;
-    int result;
+    Reason result;
   };
   const Case cases[] = {
       {"macro area",
        [](const link::Report& r) { return r[3] == link::kCmdWriteMacroArea && Offset(r) == 56; },
-       0},
+       Reason::kSendRefused},
       {"first key map",
-       [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 0; }, 0},
+       [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 0; },
+       Reason::kSendRefused},
       {"middle key map",
        [](const link::Report& r) {
          return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 378 + 336;
        },
-       0},
+       Reason::kSendRefused},
       {"last key map",
        [](const link::Report& r) { return r[3] == link::kCmdWriteKeyBlock && Offset(r) == 756; },
-       0},
+       Reason::kSendRefused},
       {"end of access is not a write",
-       [](const link::Report& r) { return r[3] == link::kCmdEndAccess; }, 1},
+       [](const link::Report& r) { return r[3] == link::kCmdEndAccess; }, Reason::kOk},
   };
   for (const Case& c : cases) {
     transport.refuse = c.refuse;
     loopback.ClearSent();
-    EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, true), c.result) << c.name;
+    EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, true).status, c.result) << c.name;
     // The later writes are still attempted and the access group is closed.
     EXPECT_EQ(loopback.sent().back()[3],
-              c.result == 1 ? link::kCmdWriteKeyBlock : link::kCmdEndAccess)
+              c.result == Reason::kOk ? link::kCmdWriteKeyBlock : link::kCmdEndAccess)
         << c.name;
   }
 }
@@ -173,7 +186,7 @@ TEST_F(KeyboardOps, CurrentProfileDownloadWritesOnlyItsKeyMap) {
   Assign(working, 1, 0x01E, keys::kEntryDisabled, 0);
   model.PressProfile(1);
   EXPECT_EQ(CurrentLayer(commands), 1);
-  ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, false), 1);
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, false).status, Reason::kOk);
   for (const auto& report : loopback.sent()) {
     if (report[3] == link::kCmdWriteKeyBlock) {
       EXPECT_GE(Offset(report), 378);
@@ -185,12 +198,12 @@ TEST_F(KeyboardOps, CurrentProfileDownloadWritesOnlyItsKeyMap) {
   model.PressProfile(3);  // the default profile is never downloaded
   EXPECT_EQ(CurrentLayer(commands), 3);
   loopback.ClearSent();
-  EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, false), 0);
+  EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, false).status, Reason::kNotAProfile);
   EXPECT_EQ(Commands(), std::vector<uint8_t>{link::kCmdReadDeviceBlock});
 
   model.SetPlugged(false);
   EXPECT_EQ(CurrentLayer(commands), -1);
-  EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, false), 0);
+  EXPECT_EQ(PrepareAndDownload(Keyboard(), working, download, false).status, Reason::kNoDevice);
 }
 
 // A file with every entry type, named macros and three layers goes into the keyboard and comes
@@ -199,18 +212,18 @@ TEST_F(KeyboardOps, CurrentProfileDownloadWritesOnlyItsKeyMap) {
 TEST_F(KeyboardOps, RestoreThenBackupRoundTrip) {
   ProfileData sample;
   testing::FillSample(sample);
-  ASSERT_EQ(WriteProfileFile(sample, documents / "in.fwc"), 1);
+  ASSERT_EQ(WriteProfileFile(sample, documents / "in.fwc"), Reason::kOk);
   ASSERT_TRUE(EnsureProfileFolder(documents.path()));
-  ASSERT_EQ(WriteDefaultProfileFile(WorkingFilePath(documents.path())), 1);
+  ASSERT_EQ(WriteDefaultProfileFile(WorkingFilePath(documents.path())), Reason::kOk);
 
   const RestoreOutcome outcome =
       RestoreProfileFile(Keyboard(), working, download, documents / "in.fwc", documents.path());
-  ASSERT_EQ(outcome.result, RestoreResult::kDone) << outcome.reason;
+  ASSERT_EQ(outcome.result, RestoreResult::kDone) << outcome.status;
   EXPECT_TRUE(prompter.messages.empty());
   EXPECT_EQ(std::filesystem::file_size(WorkingFilePath(documents.path())),
             std::filesystem::file_size(documents / "in.fwc"));
 
-  ASSERT_EQ(BuildFileFromKeyboard(Keyboard(), documents / "back.fwc"), 1);
+  ASSERT_EQ(BuildFileFromKeyboard(Keyboard(), documents / "back.fwc"), Reason::kOk);
 
   ProfileData expected;
   std::fill(expected.table().begin(), expected.table().end(), uint8_t{0});
@@ -231,7 +244,7 @@ TEST_F(KeyboardOps, RestoreThenBackupRoundTrip) {
   expected.macros()[1].id = 2;
   const std::vector<uint8_t> want = PackProfile(expected);
   std::vector<uint8_t> got;
-  ASSERT_EQ(ReadProfileBytes(documents / "back.fwc", got), 1);
+  ASSERT_EQ(ReadProfileBytes(documents / "back.fwc", got), Reason::kOk);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "byte " << i;
 }
@@ -239,11 +252,11 @@ TEST_F(KeyboardOps, RestoreThenBackupRoundTrip) {
 TEST_F(KeyboardOps, RefusedFilesChangeNothing) {
   ProfileData sample;
   testing::FillSample(sample);
-  ASSERT_EQ(WriteProfileFile(sample, documents / "good.fwc"), 1);
+  ASSERT_EQ(WriteProfileFile(sample, documents / "good.fwc"), Reason::kOk);
   std::vector<uint8_t> good;
-  ASSERT_EQ(ReadProfileBytes(documents / "good.fwc", good), 1);
+  ASSERT_EQ(ReadProfileBytes(documents / "good.fwc", good), Reason::kOk);
   ASSERT_TRUE(EnsureProfileFolder(documents.path()));
-  ASSERT_EQ(WriteDefaultProfileFile(WorkingFilePath(documents.path())), 1);
+  ASSERT_EQ(WriteDefaultProfileFile(WorkingFilePath(documents.path())), Reason::kOk);
   english.Set("IDS_MAIN_PROMPT_INPORT", "Import failed");
 
   struct Case {
@@ -277,7 +290,7 @@ TEST_F(KeyboardOps, RefusedFilesChangeNothing) {
   const std::vector<uint8_t> working_before = PackProfile(working);
   const vkbd::Memories keyboard_before = model.memories();
   std::vector<uint8_t> working_file_before;
-  ASSERT_EQ(ReadProfileBytes(WorkingFilePath(documents.path()), working_file_before), 1);
+  ASSERT_EQ(ReadProfileBytes(WorkingFilePath(documents.path()), working_file_before), Reason::kOk);
 
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;
@@ -288,12 +301,13 @@ TEST_F(KeyboardOps, RefusedFilesChangeNothing) {
     const RestoreOutcome outcome =
         RestoreProfileFile(Keyboard(), working, download, documents / "bad.fwc", documents.path());
     EXPECT_EQ(outcome.result, RestoreResult::kRefused) << c.name;
-    EXPECT_FALSE(outcome.reason.empty()) << c.name;
+    EXPECT_FALSE(outcome.status.ok()) << c.name;
+    EXPECT_FALSE(outcome.status.details().empty()) << c.name;
     EXPECT_TRUE(loopback.sent().empty()) << c.name;
     EXPECT_EQ(PackProfile(working), working_before) << c.name;
     EXPECT_EQ(model.memories(), keyboard_before) << c.name;
     std::vector<uint8_t> working_file;
-    ASSERT_EQ(ReadProfileBytes(WorkingFilePath(documents.path()), working_file), 1);
+    ASSERT_EQ(ReadProfileBytes(WorkingFilePath(documents.path()), working_file), Reason::kOk);
     EXPECT_EQ(working_file, working_file_before) << c.name;
     ASSERT_FALSE(prompter.messages.empty()) << c.name;
     EXPECT_EQ(prompter.messages.back(), "Import failed") << c.name;
@@ -318,7 +332,7 @@ TEST_F(KeyboardOps, SettingTheKeyboardsProfile) {
 
 TEST_F(KeyboardOps, LoadingTheKeyboardsConfiguration) {
   testing::FillSample(working);
-  ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true), 1);
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true).status, Reason::kOk);
   model.PressProfile(1);
 
   ProfileData fresh;
@@ -328,7 +342,7 @@ TEST_F(KeyboardOps, LoadingTheKeyboardsConfiguration) {
   EXPECT_EQ(fresh.macros().size(), 2u);
   EXPECT_EQ(fresh.entry(EntryIndex(2, 0x03D)), (keys::KeyEntry{keys::kEntryMedia, 0, 8, 0, 0}));
   ProfileData from_file;
-  ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), from_file), 1);
+  ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), from_file), Reason::kOk);
   EXPECT_EQ(PackProfile(from_file), PackProfile(fresh));
 
   // Without an answer the working file stays what the program holds.
@@ -371,15 +385,15 @@ TEST_F(KeyboardOps, ArrivalOfAnAgreeingKeyboardKeepsEveryHostSetting) {
   for (const size_t room : {sizes.with_names, sizes.without_names}) {
     capacity = room;
     ASSERT_TRUE(EnsureProfileFolder(documents.path()));
-    ASSERT_EQ(WriteProfileFile(working, WorkingFilePath(documents.path())), 1);
+    ASSERT_EQ(WriteProfileFile(working, WorkingFilePath(documents.path())), Reason::kOk);
     prompter.messages.clear();
-    ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true), 1);
+    ASSERT_EQ(PrepareAndDownload(Keyboard(), working, download, true).status, Reason::kOk);
 
     ProfileData arrived;  // a fresh start: the program holds the default configuration
     ASSERT_TRUE(LoadKeyboardConfiguration(Keyboard(), arrived, documents.path()).from_keyboard);
     EXPECT_EQ(PackProfile(arrived), PackProfile(working)) << room;
     ProfileData from_file;
-    ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), from_file), 1);
+    ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), from_file), Reason::kOk);
     EXPECT_EQ(PackProfile(from_file), PackProfile(working)) << room;
   }
 }
@@ -388,7 +402,7 @@ TEST_F(KeyboardOps, ArrivalOfAContradictingKeyboardTakesItsAssignments) {
   testing::FillSample(working);
   AddHostOnlySettings(working);
   ASSERT_TRUE(EnsureProfileFolder(documents.path()));
-  ASSERT_EQ(WriteProfileFile(working, WorkingFilePath(documents.path())), 1);
+  ASSERT_EQ(WriteProfileFile(working, WorkingFilePath(documents.path())), Reason::kOk);
 
   // Another computer changed the keyboard: A of profile 1 disabled, F6's text became a key, F5's
   // launch of profile 3 a media key, and Alpha got other cycles.
@@ -398,7 +412,7 @@ TEST_F(KeyboardOps, ArrivalOfAContradictingKeyboardTakesItsAssignments) {
   Assign(other, 0, 0x040, keys::kEntrySingleKey, 0x01E);
   Assign(other, 2, 0x03F, keys::kEntryMedia, 3);
   other.macros()[0].cycles = 9;
-  ASSERT_EQ(PrepareAndDownload(Keyboard(), other, download, true), 1);
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), other, download, true).status, Reason::kOk);
 
   ProfileData arrived;
   ASSERT_TRUE(LoadKeyboardConfiguration(Keyboard(), arrived, documents.path()).from_keyboard);
@@ -431,7 +445,7 @@ TEST_F(KeyboardOps, ArrivalOfAContradictingKeyboardTakesItsAssignments) {
 
   // What the merge gives is what the keyboard holds: a download changes no key map.
   const auto before = model.memories().key_blocks;
-  ASSERT_EQ(PrepareAndDownload(Keyboard(), arrived, download, true), 1);
+  ASSERT_EQ(PrepareAndDownload(Keyboard(), arrived, download, true).status, Reason::kOk);
   EXPECT_EQ(model.memories().key_blocks, before);
 }
 

@@ -19,7 +19,7 @@ using testing::TempFolder;
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
-  EXPECT_EQ(ReadProfileBytes(path, bytes), 1);
+  EXPECT_EQ(ReadProfileBytes(path, bytes), Reason::kOk);
   return bytes;
 }
 
@@ -83,9 +83,9 @@ TEST(ProfileFile, WriteThenLoadKeepsEverything) {
   TempFolder folder;
   ProfileData data;
   testing::FillSample(data);
-  ASSERT_EQ(WriteProfileFile(data, folder / "sample.fwc"), 1);
+  ASSERT_EQ(WriteProfileFile(data, folder / "sample.fwc"), Reason::kOk);
   ProfileData loaded;
-  ASSERT_EQ(LoadProfileFile(folder / "sample.fwc", loaded), 1);
+  ASSERT_EQ(LoadProfileFile(folder / "sample.fwc", loaded), Reason::kOk);
   EXPECT_TRUE(SameContent(data, loaded));
   EXPECT_EQ(macros::Name(loaded.macros()[1]), u"Βήτα");
   EXPECT_EQ(loaded.slot(EntryIndex(2, 0x040)).text, u"Grüße 2");
@@ -95,7 +95,7 @@ TEST(ProfileFile, WriteThenLoadKeepsEverything) {
 struct FileCase {
   const char* name;
   std::function<void(std::vector<uint8_t>&)> change;
-  int validates;
+  bool validates;
   bool wrong_format_message;
   bool loads;
 };
@@ -106,7 +106,7 @@ TEST(ProfileFile, ValidationAndLoadChecks) {
   TempFolder folder;
   ProfileData sample;
   testing::FillSample(sample);
-  ASSERT_EQ(WriteProfileFile(sample, folder / "good.fwc"), 1);
+  ASSERT_EQ(WriteProfileFile(sample, folder / "good.fwc"), Reason::kOk);
   const std::vector<uint8_t> good = ReadAll(folder / "good.fwc");
   const size_t macros_at = kHeaderBlockSize;
   const size_t strings_at = kHeaderBlockSize + 2 * sizeof(macros::MacroRecord);
@@ -175,7 +175,9 @@ TEST(ProfileFile, ValidationAndLoadChecks) {
     c.change(bytes);
     WriteAll(folder / "case.fwc", bytes);
     tessaron::testing::ScriptedPrompter prompter;
-    EXPECT_EQ(ValidateProfileFile(folder / "case.fwc", prompter), c.validates) << c.name;
+    EXPECT_EQ(ValidateProfileFile(folder / "case.fwc", prompter),
+              c.validates ? Reason::kOk : Reason::kWrongFormat)
+        << c.name;
     if (c.wrong_format_message) {
       ASSERT_EQ(prompter.messages.size(), 1u) << c.name;
       EXPECT_EQ(prompter.messages[0], "wrong file format, revert to the default values: \n  " +
@@ -189,16 +191,16 @@ TEST(ProfileFile, ValidationAndLoadChecks) {
     Assign(target, 3, 0x02C, keys::kEntryDisabled, 0);  // tells the target apart from the file
     ProfileData before;
     before.AssignContent(target);
-    std::string reason;
-    EXPECT_EQ(LoadProfileFile(folder / "case.fwc", target, &reason), c.loads ? 1 : 0) << c.name;
+    const Status loaded = LoadProfileFile(folder / "case.fwc", target);
+    EXPECT_EQ(loaded, c.loads ? Reason::kOk : Reason::kWrongFormat) << c.name;
     if (!c.loads) {
       EXPECT_TRUE(SameContent(target, before)) << c.name << ": a failed load changed the target";
-      EXPECT_FALSE(reason.empty()) << c.name;
+      EXPECT_FALSE(loaded.details().empty()) << c.name;
     }
   }
 
   tessaron::testing::ScriptedPrompter prompter;
-  EXPECT_LT(ValidateProfileFile(folder / "missing.fwc", prompter), 0);
+  EXPECT_EQ(ValidateProfileFile(folder / "missing.fwc", prompter), Reason::kFileUnreadable);
   EXPECT_TRUE(prompter.messages.empty());
 }
 
@@ -242,15 +244,15 @@ TEST(ProfileFile, WorkingFileIsSavedOnlyOnceItExists) {
   ProfileData data;
   testing::FillSample(data);
   EXPECT_EQ(WorkingFilePath(documents.path(), 2), documents.path() / "Tessaron_09A" / "$Profile0");
-  EXPECT_EQ(SaveToWorkingFile(data, documents.path()), 0);
+  EXPECT_EQ(SaveToWorkingFile(data, documents.path()), Reason::kFileNotWritten);
   EXPECT_FALSE(std::filesystem::exists(WorkingFilePath(documents.path())));
 
   ASSERT_TRUE(EnsureProfileFolder(documents.path()));
-  ASSERT_EQ(WriteDefaultProfileFile(WorkingFilePath(documents.path())), 1);
+  ASSERT_EQ(WriteDefaultProfileFile(WorkingFilePath(documents.path())), Reason::kOk);
   EXPECT_EQ(std::filesystem::file_size(WorkingFilePath(documents.path())), kHeaderBlockSize);
-  EXPECT_EQ(SaveToWorkingFile(data, documents.path()), 1);
+  EXPECT_EQ(SaveToWorkingFile(data, documents.path()), Reason::kOk);
   ProfileData loaded;
-  ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), loaded), 1);
+  ASSERT_EQ(LoadProfileFile(WorkingFilePath(documents.path()), loaded), Reason::kOk);
   EXPECT_TRUE(SameContent(data, loaded));
   // Nothing but the working file is left in the folder (no temporary files).
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ProfileFolder(documents.path())),

@@ -103,7 +103,7 @@ class ProfilesPartTest : public ::testing::Test {
     const keys::KeyMap map = keys::BuiltInDefaultKeyMap();
     KeyboardContext keyboard{kb.commands, map, presence.macro_capacity, prompter, texts};
     SaveToWorkingFile(working, documents.path());
-    if (PrepareAndDownload(keyboard, working, download, false) == 1) apply_enabled = false;
+    if (PrepareAndDownload(keyboard, working, download, false).ok()) apply_enabled = false;
   }
 
   keys::KeyEntry KeyA(int layer) const { return working.entry(EntryIndex(layer, kKeyA)); }
@@ -341,8 +341,8 @@ TEST_F(ProfilesPartTest, ProfileDialogApplyStoresTheListAndSetsTheTickedProfile)
   EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[1].initial_dir),
             ProfileFolder(documents.path()));
   ProfileData written;
-  EXPECT_EQ(LoadProfileFile(added, written), 1);  // New writes a default configuration
-  EXPECT_FALSE(std::filesystem::exists(loaded));  // Load only lists the file
+  EXPECT_EQ(LoadProfileFile(added, written), Reason::kOk);  // New writes a default configuration
+  EXPECT_FALSE(std::filesystem::exists(loaded));            // Load only lists the file
 
   auto rows = dialog.Rows();
   ASSERT_EQ(rows.size(), 5u);
@@ -430,7 +430,7 @@ TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
   const keys::KeyMap map = keys::BuiltInDefaultKeyMap();
   ASSERT_EQ(ReadKeyboardConfiguration({kb.commands, map, presence.macro_capacity, prompter, texts},
                                       keyboard),
-            1);
+            Reason::kOk);
   EXPECT_EQ(keyboard.entry(EntryIndex(2, kKeyA)).value, working.entry(EntryIndex(2, kKeyA)).value);
   EXPECT_EQ(keyboard.macros().size(), 2u);
 }

@@ -170,7 +170,7 @@ TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
     EXPECT_EQ(prompter.messages, std::vector<std::string>{c.message});
   }
   profiles::ProfileData loaded;
-  EXPECT_EQ(profiles::LoadProfileFile(program.path() / "saved.fwc", loaded), 1);
+  EXPECT_EQ(profiles::LoadProfileFile(program.path() / "saved.fwc", loaded), Reason::kOk);
   EXPECT_EQ(loaded.macros().size(), 2u);
   EXPECT_TRUE(kb.loopback.sent().empty());
   std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);

@@ -156,7 +156,7 @@ void CTessaron_DlgProfile::AddNew() {
   const auto path = ctx.prompter.SaveFile(dialog);
   if (!path) return;
   // A row for a file that could not be written would name nothing.
-  if (WriteDefaultProfileFile(*path) != 1) return;
+  if (!WriteDefaultProfileFile(*path).ok()) return;
   AddRow(*path);
 }
 

@@ -203,7 +203,7 @@ int ProfilesPart::SwitchProfile(int n) {
     } else {
       if (m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(false);
       std::lock_guard lock(m_ctx.working.lock());
-      if (LoadProfileFile(WorkingFilePath(m_ctx.documents), m_ctx.working) != 1) {
+      if (!LoadProfileFile(WorkingFilePath(m_ctx.documents), m_ctx.working).ok()) {
         // Without a sound working file the keyboard holds what was last applied.
         const keys::KeyMap map = m_ctx.presence.DefaultKeyMap();
         LoadKeyboardConfiguration(Keyboard(m_ctx.prompter, map), m_ctx.working, m_ctx.documents);
@@ -304,7 +304,7 @@ void ProfilesPart::Backup() {
                                     kProfileFileFilter};
   const auto path = m_ctx.prompter.SaveFile(dialog);
   if (!path) return;
-  const bool saved = profiles::Backup(m_ctx.working, *path) == 1;
+  const bool saved = profiles::Backup(m_ctx.working, *path).ok();
   m_ctx.prompter.Message(m_ctx.texts.Text(saved ? "IDS_BACKUP_SAVED" : "IDS_BACKUP_FAILED") + "\n" +
                          *path);
 }

@@ -102,8 +102,8 @@ void CTessaron_DlgUpdate::BackUp() {
   const Prompter::FileDialog dialog{"", "*.fwc", "fwc", "(*.fwc)|*.fwc|(*.*)|*.*||"};
   const auto path = m_prompter.SaveFile(dialog);
   if (!path) return;
-  const int written = profiles::Backup(m_working, *path);
-  m_prompter.Message(written == 1 ? kBackupDoneMessage : kBackupFailedMessage);
+  const bool written = profiles::Backup(m_working, *path).ok();
+  m_prompter.Message(written ? kBackupDoneMessage : kBackupFailedMessage);
 }
 
 void CTessaron_DlgUpdate::ChooseUpdater() {
@@ -124,7 +124,7 @@ void CTessaron_DlgUpdate::Update() {
     m_prompter.Message(kNoUpdaterMessage);
     return;
   }
-  if (m_commands.EnterBootMode() != 1) {
+  if (!m_commands.EnterBootMode().ok()) {
     m_prompter.Message(kNoBootModeMessage);
     return;
   }
