@@ -185,4 +185,24 @@ bool SaveFocusRules(const std::filesystem::path& path, const FocusRules& rules) 
   return WriteFileAtomically(path, std::string_view(FocusRulesText(rules)));
 }
 
+FocusRules FocusRulesFile::Get() {
+  std::lock_guard lock(m_mutex);
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(m_path, error);
+  const uintmax_t size = error ? 0 : std::filesystem::file_size(m_path, error);
+  if (error) {
+    // No file is no rules.
+    m_rules = {};
+    m_read = false;
+    return m_rules;
+  }
+  if (!m_read || time != m_time || size != m_size) {
+    if (auto rules = LoadFocusRules(m_path)) m_rules = *rules;
+    m_read = true;
+    m_time = time;
+    m_size = size;
+  }
+  return m_rules;
+}
+
 }  // namespace tessaron::focus

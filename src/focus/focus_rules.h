@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,5 +78,23 @@ std::optional<FocusRules> LoadFocusRules(const std::filesystem::path& path,
                                          std::string* error = nullptr);
 // Written to a temporary file and renamed over the old one.
 bool SaveFocusRules(const std::filesystem::path& path, const FocusRules& rules);
+
+// The rules file as the running program reads it: parsed again only when it changed on disk,
+// so edits by tessaronctl or by hand count at the next change of focus. A file that cannot be
+// understood keeps the rules last read. Thread-safe.
+class FocusRulesFile {
+ public:
+  explicit FocusRulesFile(std::filesystem::path path) : m_path(std::move(path)) {}
+  const std::filesystem::path& path() const { return m_path; }
+  FocusRules Get();
+
+ private:
+  std::filesystem::path m_path;
+  std::mutex m_mutex;
+  bool m_read = false;
+  std::filesystem::file_time_type m_time{};
+  uintmax_t m_size = 0;
+  FocusRules m_rules;
+};
 
 }  // namespace tessaron::focus

@@ -309,12 +309,32 @@ constexpr std::string_view kTextIds[] = {
     "IDS_TRACE_RECORDING",
     "IDS_MAIN_DEVICE_NO_ACCESS",  // ours: a keyboard closed to this user
     "IDS_UPDATE_TITLE",  // ours: the firmware update dialog's window title
+    "IDS_BUTTON_MENU_FOLLOW",  // ours: profiles that follow the application in front
+    "IDS_FOLLOW_TITLE",
+    "IDS_FOLLOW_ENABLE",
+    "IDS_FOLLOW_APPLICATION",
+    "IDS_FOLLOW_PROFILE",
+    "IDS_FOLLOW_ADD",
+    "IDS_FOLLOW_REMOVE",
+    "IDS_FOLLOW_PICK",
+    "IDS_FOLLOW_OTHERWISE",
+    "IDS_FOLLOW_LEAVE",
+    "IDS_FOLLOW_SOURCE_X11",
+    "IDS_FOLLOW_SOURCE_SWAY",
+    "IDS_FOLLOW_SOURCE_KWIN",
+    "IDS_FOLLOW_NO_SOURCE",
+    "IDS_FOLLOW_SOURCE_FAILED",
+    "IDS_FOLLOW_OK",
+    "IDS_FOLLOW_CANCEL",
+    "IDS_FOLLOW_SAVE_FAILED",
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
 // unplugged keyboard, backup and restore, no on-screen keyboard, the guide's file, the trace, no
 // access, the update dialog's title
 static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1);
+// access, the follow rules
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 18);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

@@ -15,6 +15,8 @@
 #include "app/widgets/help_viewer.h"
 #include "app/widgets/main_window.h"
 #include "app/widgets/single_instance.h"
+#include "focus/keyboard_switch.h"
+#include "focus/widgets/follow_part.h"
 #include "keys/widgets/keyboard_view.h"
 #include "keys/widgets/view_settings.h"
 #include "lighting/widgets/lighting_panel.h"
@@ -189,6 +191,28 @@ void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPat
   window.AddPart(std::move(panel));
 }
 
+// Profiles that follow the application in front. Ahead of the profile parts, so that it sees the
+// profile buttons' commands (a choice by hand) before they are taken.
+void AddFollowPart(CTessaronDlg& window) {
+  window.AddPart(std::make_unique<DeferredPart>([&window]() -> std::unique_ptr<ui::MainWindowPart> {
+    if (window.session() == nullptr) return nullptr;
+    focus::FollowPartContext context{window, window.language(), window.prompter(),
+                                     focus::FocusRulesPath()};
+    // The one place the follower reaches the keyboard; it runs on the follower's worker.
+    context.switch_keyboard = [&window](int n) {
+      return focus::SwitchKeyboardTo(window.session()->commands(), n);
+    };
+    // As when the keyboard switches by itself: the window reads the profile and redraws.
+    context.profile_switched = [&window] {
+      window.StartTimer(CTessaronDlg::kTimerProfileSwitched, 0);
+    };
+    context.active_profile = [&window] { return window.state().presence.active_profile.load(); };
+    context.kind = focus::ChooseSource(RealEnvironment);
+    context.own_pid = QCoreApplication::applicationPid();
+    return std::make_unique<focus::FollowPart>(std::move(context));
+  }));
+}
+
 }  // namespace
 
 int CTessaronApp::Run(int argc, char** argv) {
@@ -269,6 +293,7 @@ int CTessaronApp::Run(int argc, char** argv) {
   keys::QtViewSettings view_settings;
   WindowParts parts;  // outlives the window too: its parts call each other until they are gone
   CTessaronDlg window(std::move(environment));
+  AddFollowPart(window);
   AddProfileParts(window, parts, paths, documents, profile_settings);
   window.SetApplyBlocker(
       [&parts] { return parts.profiles != nullptr && parts.profiles->RestoreRunning(); });

@@ -15,6 +15,7 @@
 
 #include "app/autostart.h"
 #include "app/desktop.h"
+#include "focus/widgets/follow_part.h"
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
 #include "profiles/keyboard_ops.h"
@@ -498,6 +499,8 @@ void CTessaronDlg::ShowButtonMenu() {
     trace->setChecked(m_env.protocol_trace_recording());
     connect(trace, &QAction::toggled, this, [this](bool on) { SetProtocolTrace(on); });
   }
+  AddMenuCommand(&menu, focus::kIdFollowRules, Q(Text("IDS_BUTTON_MENU_FOLLOW")))
+      ->setObjectName(QStringLiteral("followRules"));
   AddMenuCommand(&menu, kCmdAbout, Q(Text("IDS_BUTTON_MENU_ABOUT")));
   // Below its button: on Wayland menus are placed relative to their window, not the pointer.
   QWidget* button = Button(kIdMenu);
