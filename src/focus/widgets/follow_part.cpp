@@ -77,8 +77,8 @@ void FollowPart::UpdateSource(bool for_listing) {
   }
   if (m_failed && !for_listing) return;  // asked once; the editor asks again
   std::string error;
-  m_running = m_source->Start([this](const FocusedWindow& window) { m_follower->OnFocus(window); },
-                              &error);
+  m_running =
+      m_source->Start([this](const FocusedWindow& window) { m_follower->OnFocus(window); }, &error);
   m_failed = !m_running;
   if (m_failed) {
     std::cerr << "tessaron: the window in front cannot be followed (" << m_source->Name()

@@ -76,9 +76,7 @@ RulesDialog::RulesDialog(const FocusRules& rules, const std::vector<std::string>
   resize(560, 420);
 }
 
-QString RulesDialog::Text(const char* id) const {
-  return QString::fromStdString(m_texts.Text(id));
-}
+QString RulesDialog::Text(const char* id) const { return QString::fromStdString(m_texts.Text(id)); }
 
 QComboBox* RulesDialog::ProfileCombo(bool with_leave) const {
   auto* combo = new QComboBox(const_cast<RulesDialog*>(this));
