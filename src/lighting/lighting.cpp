@@ -40,15 +40,15 @@ const LightingRecord& Lighting::record(int profile) const {
   return m_records[static_cast<size_t>(std::clamp(profile, 0, kLightingProfiles - 1))];
 }
 
-int Lighting::ReadQuick() { return Read(false); }
-int Lighting::ReadFull() { return Read(true); }
+Status Lighting::ReadQuick() { return Read(false); }
+Status Lighting::ReadFull() { return Read(true); }
 
-int Lighting::Read(bool full) {
+Status Lighting::Read(bool full) {
   m_effects.Clear();
   m_menu = EffectMenu();
   m_keyboardProfile = -1;
   uint8_t block[link::kDeviceBlockSize];
-  if (!m_commands.ReadDeviceBlock(block).ok()) return -1;
+  if (Status read = m_commands.ReadDeviceBlock(block); !read.ok()) return read;
   m_keyboardProfile = block[link::kDeviceBlockActiveProfile];
   std::memcpy(m_effects.ids.data(), block + link::kDeviceBlockEffects, EffectList::kSlots);
   m_menu = EffectMenu(m_effects);
@@ -75,7 +75,7 @@ int Lighting::Read(bool full) {
                        std::to_string(m_state.effect) +
                        (m_state.panel_switch ? ", panel on" : ", panel off"));
   }
-  return 0;
+  return Reason::kOk;
 }
 
 void Lighting::ReadRecords() {

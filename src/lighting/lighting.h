@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "lighting/effects.h"
 #include "lighting/key_colour_table.h"
 #include "lighting/lighting_record.h"
@@ -53,12 +54,12 @@ class Lighting {
            std::string factory_prefix = {});
   ~Lighting();
 
-  // ---- Reads. 0, or -1 when the device block cannot be read (the effect list is then empty).
-  // Device block, the three records, the state of the current profile and DengCheck.
-  int ReadQuick();
+  // ---- Reads. The device block's failure when it cannot be read (the effect list is then
+  // empty). Device block, the three records, the state of the current profile and DengCheck.
+  Status ReadQuick();
   // As ReadQuick; when effect 20 is offered also the user-mode list, the current user mode and
   // the per-key colours of all profiles; the state also takes the base and paint colours.
-  int ReadFull();
+  Status ReadFull();
 
   // ---- State for the panel.
   int current_profile() const { return m_currentProfile(); }
@@ -147,7 +148,7 @@ class Lighting {
   std::array<std::string, kUserModeCount> m_names{};
 
   bool Editable() const;  // a profile 0..2 is being edited
-  int Read(bool full);
+  Status Read(bool full);
   void ReadRecords();
   void SeedMissingUserModeFiles();
   void StateFromRecord(const LightingRecord& r, bool with_colours);

@@ -63,7 +63,7 @@ TEST_F(LightingReadTest, QuickReadTakesTheEffectsAndTheCurrentRecord) {
     r[record::kKept] = 0x34, r[record::kKept + 1] = 0x12;
   });
   profile = 1;
-  ASSERT_EQ(lighting.ReadQuick(), 0);
+  ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
   EXPECT_EQ(lighting.effect_menu().size(), 2);
   EXPECT_EQ(lighting.effect_menu().IdAt(1), 20);
   const LightingState& s = lighting.state();
@@ -85,17 +85,17 @@ TEST_F(LightingReadTest, QuickReadTakesTheEffectsAndTheCurrentRecord) {
 TEST_F(LightingReadTest, AnEmptyEffectListGivesAnEmptyMenu) {
   SetMemories(
       [](vkbd::Memories& m) { std::fill(m.device_block.begin() + 12, m.device_block.end(), 0); });
-  ASSERT_EQ(lighting.ReadQuick(), 0);
+  ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
   EXPECT_EQ(lighting.effect_menu().size(), 0);
   EXPECT_EQ(lighting.SelectEffect(0), kChangeNone);
 }
 
 TEST_F(LightingReadTest, AnUnreadableDeviceBlockEmptiesTheListAndStops) {
-  ASSERT_EQ(lighting.ReadQuick(), 0);
+  ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
   ASSERT_GT(lighting.effect_menu().size(), 0);
   Take();
   model.SetPlugged(false);
-  EXPECT_EQ(lighting.ReadFull(), -1);
+  EXPECT_EQ(lighting.ReadFull(), Reason::kNoDevice);
   EXPECT_EQ(lighting.effect_menu().size(), 0);
   EXPECT_FALSE(lighting.effect_list().Contains(1));
   EXPECT_EQ(lighting.state().brightness, 4);  // the state is left alone
@@ -120,13 +120,13 @@ TEST(LightingReadFaultTest, AFailedRecordReadKeepsTheRecordWeHad) {
   transport.Push(S::Echo());
   for (int i = 0; i < 3; ++i) transport.Push(S::Echo(0, good));
   transport.Push(S::Echo());
-  ASSERT_EQ(lighting.ReadQuick(), 0);
+  ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
   transport.Push(S::Echo(0, block));
   transport.Push(S::Echo());
   // Busy is tried three times per read.
   for (int i = 0; i < 9; ++i) transport.Push(S::Echo(link::kStatusBusy, junk));
   transport.Push(S::Echo());
-  ASSERT_EQ(lighting.ReadQuick(), 0);
+  ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
   for (int p = 0; p < 3; ++p) {
     EXPECT_EQ(lighting.record(p).effect, 5);
     EXPECT_EQ(lighting.record(p).brightness, 11);
@@ -138,7 +138,7 @@ TEST_F(LightingReadTest, FullReadLoadsTheUserModeAndReadsColoursInsideOneBracket
   WriteText(UserFile(0), "[PRESENTMODE]\nmode=1\n[Mode1]\njcolor=1,2,3\ncolor=4,5,6\ntool=1\n");
   WriteText(UserFile(1), "");  // present, so nothing is read to start them
   WriteText(UserFile(2), "");
-  ASSERT_EQ(lighting.ReadFull(), 0);
+  ASSERT_EQ(lighting.ReadFull(), Reason::kOk);
   const auto wires = Take();
   std::vector<uint8_t> expected = {kCmdReadDeviceBlock, kCmdBeginAccess, kCmdBeginAccess};
   expected.insert(expected.end(), 8, kCmdWriteKeyColours);
@@ -176,7 +176,7 @@ class LightingWriteTest : public LightingRig {
  protected:
   void SetUp() override {
     profile = 1;
-    ASSERT_EQ(lighting.ReadQuick(), 0);  // the default record: brightness 4, speed 1
+    ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);  // the default record: brightness 4, speed 1
     Take();
   }
 };

@@ -45,7 +45,7 @@ TEST(ColourEntryTest, ParsesLeniently) {
 class UserModeTest : public LightingRig {
  protected:
   void SetUp() override {
-    ASSERT_EQ(lighting.ReadQuick(), 0);
+    ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
     SelectEffectId(kUserModeEffect);
     Take();
   }
@@ -209,7 +209,7 @@ TEST_F(UserModeTest, FollowFlagsAreRecomputedFromEachProfilesBaseColour) {
       m.key_colours[2 * 512 + k * 3 + 2] = 255;
     }
   });
-  ASSERT_EQ(lighting.ReadFull(), 0);
+  ASSERT_EQ(lighting.ReadFull(), Reason::kOk);
   lighting.RecomputeFollowFlags();
   EXPECT_TRUE(lighting.Follows(kA, 2));
   EXPECT_TRUE(lighting.Follows(kG3, 2));
@@ -229,7 +229,7 @@ TEST_F(UserModeTest, AMissingFileStartsAsTheKeyboardsColoursAndPaintsNothingOver
   WriteText(UserFile(1), "[Mode0]\n64=1,2,3,0\n");  // a file the user already has stays theirs
   const auto before = model.memories().key_colours;
   profile = 2;
-  ASSERT_EQ(lighting.ReadFull(), 0);
+  ASSERT_EQ(lighting.ReadFull(), Reason::kOk);
   EXPECT_EQ(model.memories().key_colours, before);
   for (int p : {0, 2}) {
     SCOPED_TRACE(p);
@@ -250,7 +250,7 @@ TEST_F(UserModeTest, AMissingFileStartsAsTheKeyboardsColoursAndPaintsNothingOver
   // A keyboard that cannot say what profile 0 holds leaves no file for it.
   std::filesystem::remove(UserFile(0));
   model.AimFault({vkbd::DeviceModel::FaultKind::kDrop, link::kCmdReadKeyColours, 1, 10});
-  ASSERT_EQ(lighting.ReadFull(), 0);
+  ASSERT_EQ(lighting.ReadFull(), Reason::kOk);
   EXPECT_FALSE(std::filesystem::exists(UserFile(0)));
 }
 

@@ -91,7 +91,7 @@ void StartRead(Link& link, const std::filesystem::path& folder) {
   EXPECT_TRUE(profiles::LoadKeyboardConfiguration(context, working, folder).from_keyboard);
   lighting::Lighting lighting(
       commands, [] { return 0; }, folder / "wskb.ini", (folder / "User_").string());
-  EXPECT_EQ(lighting.ReadFull(), 0);
+  EXPECT_EQ(lighting.ReadFull(), kOk);
 }
 
 void Restore(Link& link, const std::filesystem::path& folder) {
@@ -117,7 +117,7 @@ void LightingChange(Link& link, const std::filesystem::path& folder) {
   CommandSet commands(link);
   lighting::Lighting lighting(
       commands, [] { return 1; }, folder / "wskb.ini", (folder / "User_").string());
-  ASSERT_EQ(lighting.ReadQuick(), 0);
+  ASSERT_EQ(lighting.ReadQuick(), Reason::kOk);
   lighting.SetBrightness(10);
   lighting.SetSpeed(3);
   lighting.SelectEffect(2);
