@@ -67,7 +67,20 @@ CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
   }
   m_threadPrompter = std::make_unique<ui::UiThreadPrompter>(*m_prompter, this);
   m_state.presence.start_hidden.store(m_env.start_hidden);
-  connect(&m_tray, &CTrayIcon::command, this, [this](int id) { OnCommand(id); });
+  BindCommand(ui::kIdOk, this, &CTessaronDlg::OnOK);
+  BindCommand(ui::kIdCancel, this, &CTessaronDlg::OnCancel);
+  BindCommand(kIdApply, this, &CTessaronDlg::Apply);
+  BindCommand(kIdBrandLink, this, &CTessaronDlg::OpenBrandLink);
+  BindCommand(kIdHelp, [this] {
+    if (m_env.help) m_env.help();
+  });
+  BindCommand(kIdMinimize, this, &CTessaronDlg::Minimise);
+  for (const int id : {kIdClose, kCmdExit, kCmdExit2})
+    BindCommand(id, this, &CTessaronDlg::Shutdown);
+  BindCommand(kIdMenu, this, &CTessaronDlg::ShowButtonMenu);
+  BindCommand(kCmdOpen, this, &CTessaronDlg::OpenRequest);
+  BindCommand(kCmdAbout, this, &CTessaronDlg::ShowAbout);
+  connect(&m_tray, &CTrayIcon::command, this, [this](int id) { SendCommand(id); });
   connect(&m_tray, &CTrayIcon::shownChanged, this, &CTessaronDlg::OnTrayShownChanged);
   qApp->installEventFilter(this);
 }
@@ -326,42 +339,10 @@ void CTessaronDlg::OnTimer(int id) {
   }
 }
 
+// What no slot of the window takes goes to the parts, in turn.
 void CTessaronDlg::OnCommand(int id) {
-  switch (id) {
-    case ui::kIdOk:
-    case ui::kIdCancel:
-      ui::CBaseDialog::OnCommand(id);
-      return;
-    case kIdApply:
-      Apply();
-      return;
-    case kIdBrandLink:
-      OpenBrandLink();
-      return;
-    case kIdHelp:
-      if (m_env.help) m_env.help();
-      return;
-    case kIdMinimize:
-      Minimise();
-      return;
-    case kIdClose:
-    case kCmdExit:
-    case kCmdExit2:
-      Shutdown();
-      return;
-    case kIdMenu:
-      ShowButtonMenu();
-      return;
-    case kCmdOpen:
-      OpenRequest();
-      return;
-    case kCmdAbout:
-      ShowAbout();
-      return;
-    default:
-      for (auto& part : m_parts) {
-        if (part->OnCommand(id)) return;
-      }
+  for (auto& part : m_parts) {
+    if (part->OnCommand(id)) return;
   }
 }
 

@@ -22,7 +22,12 @@ constexpr int kDefaultMode = 3;
 CTessaron_DlgProfile::CTessaron_DlgProfile(ProfilesPart& part, QWidget* owner)
     : ui::CBaseDialog(kProfileDialogTemplate, owner,
                       part.context().program_dir / "Skins" / "Profile.ini"),
-      m_part(part) {}
+      m_part(part) {
+  BindCommand(kIdProfileAdd, this, &CTessaron_DlgProfile::AddNew);
+  BindCommand(kIdProfileLoad, this, &CTessaron_DlgProfile::Load);
+  BindCommand(kIdProfileDelete, this, &CTessaron_DlgProfile::DeleteSelected);
+  BindCommand(kIdProfileApply, this, &CTessaron_DlgProfile::Apply);
+}
 
 void CTessaron_DlgProfile::OnInitDialog() {
   ui::CBaseDialog::OnInitDialog();
@@ -63,25 +68,6 @@ void CTessaron_DlgProfile::OnInitDialog() {
     AppendRow({m_part.ProfileName(i), m_part.ProfileFolderText()}, i == active);
   }
   SetUnapplied(false);
-}
-
-void CTessaron_DlgProfile::OnCommand(int id) {
-  switch (id) {
-    case kIdProfileAdd:
-      AddNew();
-      return;
-    case kIdProfileLoad:
-      Load();
-      return;
-    case kIdProfileDelete:
-      DeleteSelected();
-      return;
-    case kIdProfileApply:
-      Apply();
-      return;
-    default:
-      ui::CBaseDialog::OnCommand(id);
-  }
 }
 
 void CTessaron_DlgProfile::OnOK() {

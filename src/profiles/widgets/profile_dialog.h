@@ -47,7 +47,6 @@ class CTessaron_DlgProfile final : public ui::CBaseDialog {
 
  protected:
   void OnInitDialog() override;
-  void OnCommand(int id) override;
   void OnOK() override;
 
  private:

@@ -85,7 +85,7 @@ void CBaseDialog::done(int result) {
   m_needs_init = true;
 }
 
-void CBaseDialog::reject() { OnCommand(kIdCancel); }
+void CBaseDialog::reject() { SendCommand(kIdCancel); }
 
 void CBaseDialog::OnInitDialog() { LoadSkin(); }
 
@@ -197,7 +197,7 @@ void CBaseDialog::RegisterControl(int id, QWidget* control) {
   if (control->objectName().isEmpty()) control->setObjectName(QStringLiteral("control_%1").arg(id));
   if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     disconnect(button, &QAbstractButton::clicked, this, nullptr);
-    connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    connect(button, &QAbstractButton::clicked, this, [this, id] { SendCommand(id); });
   }
 }
 
@@ -253,15 +253,30 @@ QPixmap CBaseDialog::SkinPicture(const std::string& file_name) const {
 
 // --- Commands ---
 
+void CBaseDialog::BindCommand(int id, std::function<void()> slot) {
+  m_commands[id] = std::move(slot);
+}
+
+void CBaseDialog::SendCommand(int id) {
+  const auto bound = m_commands.find(id);
+  if (bound == m_commands.end()) {
+    OnCommand(id);
+    return;
+  }
+  // A copy: the slot may bind the command anew while it runs.
+  const std::function<void()> slot = bound->second;
+  slot();
+}
+
 void CBaseDialog::PostCommand(int id) {
   QMetaObject::invokeMethod(
-      this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+      this, [this, id] { SendCommand(id); }, Qt::QueuedConnection);
 }
 
 QAction* CBaseDialog::AddMenuCommand(QMenu* menu, int id, const QString& text) {
   QAction* action = menu->addAction(text);
   action->setData(id);
-  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
   return action;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +42,8 @@ inline constexpr int kIdCancel = 2;
 // picture and which the user moves by dragging its background. It is also the framework the
 // program's windows are written on:
 //  - controls addressed by numeric id (RegisterControl / Control / Button); clicks of registered
-//    buttons and chosen menu items reach OnCommand(id);
+//    buttons and chosen menu items run the slot bound to their id (BindCommand), or reach
+//    OnCommand(id) when none is;
 //  - timers by id (StartTimer / StopTimer / OnTimer), startable from any thread;
 //  - private requests (PostRequest queued; SendRequest blocks a calling thread until the window
 //    has handled it, or runs at once on the window's own thread), handled by OnRequest;
@@ -97,10 +99,16 @@ class CBaseDialog : public QDialog {
   QPixmap SkinPicture(const std::string& file_name) const;
 
   // --- Commands ---
-  // Runs OnCommand(id) at once / later from the event queue. PostCommand is safe from any thread.
-  void SendCommand(int id) { OnCommand(id); }
+  // Command `id` runs `slot` from now on, in place of OnCommand(id).
+  void BindCommand(int id, std::function<void()> slot);
+  template <class Window>
+  void BindCommand(int id, Window* window, void (Window::*slot)()) {
+    BindCommand(id, [window, slot] { (window->*slot)(); });
+  }
+  // Runs command `id` at once / later from the event queue. PostCommand is safe from any thread.
+  void SendCommand(int id);
   void PostCommand(int id);
-  // Adds a menu item whose choice reaches OnCommand(id).
+  // Adds a menu item whose choice runs command `id`.
   QAction* AddMenuCommand(QMenu* menu, int id, const QString& text);
 
   // --- Timers ---
@@ -127,7 +135,8 @@ class CBaseDialog : public QDialog {
   // Loads the skin (background, size, shape). Derived windows call this first, then set up their
   // controls. Runs on every opening.
   virtual void OnInitDialog();
-  // Command 1 -> OnOK, 2 -> OnCancel (also the window manager's close); others are ignored.
+  // Commands without a bound slot: 1 -> OnOK, 2 -> OnCancel (also the window manager's close);
+  // others are ignored.
   virtual void OnCommand(int id);
   // Releases the skin pictures, then closes with Accepted.
   virtual void OnOK();
@@ -158,6 +167,7 @@ class CBaseDialog : public QDialog {
   bool m_skin_loading = false;
   bool m_needs_init = true;
   QHash<int, QPointer<QWidget>> m_controls;
+  std::map<int, std::function<void()>> m_commands;
   std::map<std::string, QPixmap> m_state_pictures;
   std::map<int, QTimer*> m_timers;
   bool m_dragging = false;

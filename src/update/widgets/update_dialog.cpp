@@ -38,7 +38,12 @@ CTessaron_DlgUpdate::CTessaron_DlgUpdate(QWidget* owner, std::filesystem::path p
       m_working(working),
       m_commands(commands),
       m_prompter(prompter),
-      m_starter(std::move(starter)) {}
+      m_starter(std::move(starter)) {
+  BindCommand(kIdUpdateBackup, this, &CTessaron_DlgUpdate::BackUp);
+  BindCommand(kIdUpdateOpen, this, &CTessaron_DlgUpdate::ChooseUpdater);
+  BindCommand(kIdUpdateStart, this, &CTessaron_DlgUpdate::Update);
+  BindCommand(kIdUpdateCancel, this, &CTessaron_DlgUpdate::OnCancel);
+}
 
 void CTessaron_DlgUpdate::OnInitDialog() {
   ui::CBaseDialog::OnInitDialog();
@@ -64,25 +69,6 @@ void CTessaron_DlgUpdate::OnInitDialog() {
   PlaceControl(kIdUpdateText, "CONTROL_UPStatic");
   PlaceControl(kIdUpdatePath, "CONTROL_UPCombox");
   SetUpdaterPath(m_updater);
-}
-
-void CTessaron_DlgUpdate::OnCommand(int id) {
-  switch (id) {
-    case kIdUpdateBackup:
-      BackUp();
-      return;
-    case kIdUpdateOpen:
-      ChooseUpdater();
-      return;
-    case kIdUpdateStart:
-      Update();
-      return;
-    case kIdUpdateCancel:
-      OnCancel();
-      return;
-    default:
-      ui::CBaseDialog::OnCommand(id);
-  }
 }
 
 void CTessaron_DlgUpdate::OnCancel() {

@@ -58,7 +58,6 @@ class CTessaron_DlgUpdate final : public ui::CBaseDialog {
 
  protected:
   void OnInitDialog() override;
-  void OnCommand(int id) override;
   void OnCancel() override;
 
  private:
