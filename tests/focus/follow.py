@@ -146,6 +146,39 @@ class Rig:
         else:
             self.swaymsg('[app_id="^%s$"] focus' % window)
 
+    # --- pictures of the rules editor (X11 only) ---
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
+
+    def grab(self, name):
+        # The whole screen: the editor over the program's window, with the window manager's frame.
+        subprocess.run([os.path.join(self.work, "grab-screen"), os.path.join(self.shots, name)], env=self.env,
+                       check=True)
+        print("shot: " + name)
+
+    def shoot_editor(self, shots):
+        self.shots = shots
+        # The main window is the program's visible window of the skin's size (Skins/Main.ini).
+        main = wait_for("the main window", lambda: next(
+            (w for w in self.xdotool("search", "--onlyvisible", "--class", "^tessaron$").split()
+             if "WIDTH=1200" in self.xdotool("getwindowgeometry", "--shell", w)), None))
+        self.bring_to_front(main)
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", main).split())
+        # The button menu (CONTROL_MENU=1004,16,34,32), then its entry above About.
+        self.xdotool("mousemove", str(int(geometry["X"]) + 1021), str(int(geometry["Y"]) + 32), "click", "1")
+        time.sleep(0.5)
+        self.xdotool("key", "Up", "Up", "Return")
+        editor = wait_for("the rules editor", lambda: (self.xdotool(
+            "search", "--onlyvisible", "--name", "^Profiles by application$").split() or [None])[0])
+        time.sleep(0.5)
+        self.grab("follow-rules.png")
+        # The application chooser (it has the focus) open: the applications with a window now.
+        self.xdotool("key", "alt+Down")
+        time.sleep(0.5)
+        self.grab("follow-rules-running.png")
+        self.xdotool("key", "Escape")
+
     # --- the keyboard and the program ---
 
     def ctl(self, *args):
@@ -222,6 +255,8 @@ def main():
         rig.expect_profile(0, "on again")
         if program.poll() is not None:
             raise Failure("the program ended")
+        if shots:
+            rig.shoot_editor(shots)
         print("follow (%s): all checks passed" % desktop)
         return 0
     except Failure as failure:

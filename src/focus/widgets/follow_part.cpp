@@ -1,6 +1,7 @@
 #include "focus/widgets/follow_part.h"
 
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <iostream>
@@ -127,8 +128,14 @@ void FollowPart::OpenEditor() {
   }
   m_failed = false;
   UpdateSource(true);
-  const std::vector<std::string> running =
+  std::vector<std::string> running =
       m_running ? m_source->RunningApplications() : std::vector<std::string>{};
+  // The program's own windows are passed over by the follower; they are no choice here either.
+  std::erase_if(running, [](const std::string& app) {
+    const QString name = QString::fromStdString(app);
+    return name.compare(QCoreApplication::applicationName(), Qt::CaseInsensitive) == 0 ||
+           name.compare(QGuiApplication::desktopFileName(), Qt::CaseInsensitive) == 0;
+  });
   m_editor = new RulesDialog(m_rules.Get(), running, SourceLine(), m_ctx.texts, &m_ctx.window);
   m_editor->setAttribute(Qt::WA_DeleteOnClose);
   connect(m_editor, &QDialog::finished, this, [this](int result) {

@@ -74,6 +74,8 @@ RulesDialog::RulesDialog(const FocusRules& rules, const std::vector<std::string>
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   resize(560, 420);
+  // Most often the next thing is to choose or type an application.
+  m_app->setFocus();
 }
 
 QString RulesDialog::Text(const char* id) const { return QString::fromStdString(m_texts.Text(id)); }
