@@ -170,6 +170,16 @@ std::unique_ptr<Ctl::Keyboard> Ctl::Attach(int* code) {
   uint8_t map[keys::kKeyMapWireSize];
   if (keyboard->commands.ReadDefaultKeyBlock(map).ok()) {
     std::copy(std::begin(map), std::end(map), keyboard->default_map.begin());
+  } else if (m_builtin_key_map) {
+    m_env.err << "tessaronctl: the keyboard's default key map cannot be read; the built-in one "
+                 "stands in for it\n";
+  } else {
+    // Keys would be judged against a map the keyboard may not hold: exports and backups would
+    // not be what it holds.
+    *code = Fail(kExitKeyboardFailed,
+                 "the keyboard's default key map cannot be read (--builtin-key-map uses the "
+                 "built-in one in its place)");
+    return nullptr;
   }
   if (!keyboard->commands.ReadDeviceBlock(keyboard->device_block).ok()) {
     *code = Fail(kExitKeyboardFailed, "the keyboard does not answer");
@@ -193,6 +203,9 @@ int Ctl::Run(const std::vector<std::string>& args) {
   app.add_option("--trace", trace_file,
                  "Write every report to and from the keyboard, with its time, to this file (for a "
                  "bug report)");
+  app.add_flag("--builtin-key-map", m_builtin_key_map,
+               "When the keyboard's default key map cannot be read, use the built-in one instead "
+               "of failing");
   std::string file;
   int profile = -1;
   bool json = false;

@@ -58,6 +58,7 @@ class Ctl {
   struct Keyboard;
   link::Link m_link;
   Environment m_env;
+  bool m_builtin_key_map = false;  // stand in for a default key map that cannot be read
 
   struct LightingRequest {
     int profile = -1;  // 1..3; -1 the active one

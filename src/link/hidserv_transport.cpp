@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -100,16 +101,17 @@ HidServTransport::~HidServTransport() {
 
 std::unique_ptr<HidServTransport> HidServTransport::Load(LinkState& state,
                                                          const std::string& library,
-                                                         LoadError* error) {
-  auto fail = [error, &library](LoadError why) {
-    if (trace::Enabled(trace::Category::kHidServ)) {
-      static constexpr const char* kWhy[] = {"", "cannot be loaded", "lacks an entry point",
-                                             "failed to start", "is already bound"};
-      const char* detail = dlerror();
-      trace::Message(trace::Category::kHidServ,
-                     "library " + library + " " + kWhy[static_cast<int>(why)] +
-                         (detail != nullptr ? std::string(": ") + detail : std::string()));
-    }
+                                                         LoadError* error, std::string* reason) {
+  auto fail = [error, reason, &library](LoadError why) {
+    static constexpr const char* kWhy[] = {"", "cannot be loaded", "lacks an entry point",
+                                           "failed to start", "is already bound"};
+    // The loader's words belong to a load or a lookup; for the other steps they would be stale.
+    const char* detail = dlerror();
+    if (why != LoadError::kLibrary && why != LoadError::kEntryPoint) detail = nullptr;
+    const std::string text = "library " + library + " " + kWhy[static_cast<int>(why)] +
+                             (detail != nullptr ? std::string(": ") + detail : std::string());
+    trace::Message(trace::Category::kHidServ, text);
+    if (reason != nullptr) *reason = text;
     if (error != nullptr) *error = why;
     return nullptr;
   };
@@ -147,11 +149,15 @@ std::unique_ptr<HidServTransport> HidServTransport::Load(LinkState& state,
   return transport;
 }
 
-std::unique_ptr<HidServTransport> HidServTransport::BindOrExit(LinkState& state,
-                                                               const std::string& library) {
-  auto transport = Load(state, library);
-  if (!transport) std::_Exit(0);
-  return transport;
+std::unique_ptr<HidServTransport> HidServTransport::BindOrExit(
+    LinkState& state, const std::string& library,
+    const std::function<void(const std::string& reason)>& tell_user) {
+  std::string reason;
+  auto transport = Load(state, library, nullptr, &reason);
+  if (transport) return transport;
+  std::cerr << "tessaron: the keyboard " << reason << "\n" << std::flush;
+  if (tell_user) tell_user(reason);
+  std::_Exit(1);
 }
 
 void HidServTransport::RegisterChannels() {

@@ -3,7 +3,7 @@
 // The keyboard link over the HidServ library, loaded by name at run time.
 //
 //   link::LinkState state;
-//   auto transport = link::HidServTransport::BindOrExit(state);  // ends the process on failure
+//   auto transport = link::HidServTransport::BindOrExit(state);  // says why and ends on failure
 //   link::Link link(*transport, SystemClock::Instance());       // becomes the transport's sink
 //   transport->RegisterChannels();                              // "CONS", then "CTRL"
 //   const int count = transport->DeviceCount();                 // 0: no keyboard
@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,12 +36,18 @@ class HidServTransport final : public Transport {
 
   // Loads the library (a bare name goes through the normal search, which starts in the
   // executable's folder), binds the entry points in their fixed order and calls Init(0).
+  // `reason` (when given) receives what went wrong, for the user: the library's name, the step
+  // that failed and the loader's own words.
   static std::unique_ptr<HidServTransport> Load(LinkState& state,
                                                 const std::string& library = kLibraryName,
-                                                LoadError* error = nullptr);
-  // Load, or end the process with exit code 0 and no output.
-  static std::unique_ptr<HidServTransport> BindOrExit(LinkState& state,
-                                                      const std::string& library = kLibraryName);
+                                                LoadError* error = nullptr,
+                                                std::string* reason = nullptr);
+  // Load, or say why on standard error, hand the reason to `tell_user` (a message box in the
+  // window) and end the process with exit code 1: without the library nothing can work, and
+  // ending without a word left users guessing.
+  static std::unique_ptr<HidServTransport> BindOrExit(
+      LinkState& state, const std::string& library = kLibraryName,
+      const std::function<void(const std::string& reason)>& tell_user = {});
 
   ~HidServTransport() override;
   HidServTransport(const HidServTransport&) = delete;

@@ -9,6 +9,7 @@
 #include "../profiles/profile_fixture.h"
 #include "base/atomic_file.h"
 #include "keys/english_texts.h"
+#include "link/commands.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 
@@ -205,6 +206,27 @@ TEST_F(CtlTest, RulesAreListedAndChangedInTheirFile) {
   EXPECT_NE(err.str().find("focus-rules.ini: line 2: the profile of firefox"), std::string::npos)
       << err.str();
   EXPECT_EQ(text(), "[rules]\nfirefox=7\n");
+}
+
+TEST_F(CtlTest, AnUnreadableDefaultKeyMapFailsUnlessTheBuiltInOneIsAskedFor) {
+  auto fail_default_map = [&] {
+    model.AimFault({vkbd::DeviceModel::FaultKind::kBusy, link::kCmdReadDefaultKeyBlock, 1, 3});
+  };
+  const auto file = documents / "backup.fwc";
+  fail_default_map();
+  EXPECT_EQ(Run({"backup", file.string()}), kExitKeyboardFailed);
+  EXPECT_EQ(err.str(),
+            "tessaronctl: the keyboard's default key map cannot be read (--builtin-key-map uses "
+            "the built-in one in its place)\n");
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  model.ClearFaults();
+  fail_default_map();
+  EXPECT_EQ(Run({"--builtin-key-map", "backup", file.string()}), kExitOk) << err.str();
+  EXPECT_EQ(err.str(),
+            "tessaronctl: the keyboard's default key map cannot be read; the built-in one stands "
+            "in for it\n");
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <QImage>
+
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "support/process.h"
 
@@ -70,6 +74,28 @@ class ProgramTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Starts the program with its standard error going to a file.
+  pid_t SpawnLogged(const std::vector<std::string>& args, const std::filesystem::path& log) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  static std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   void StartDaemonAndFirstInstance() {
     daemon =
         Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", (root / "state.json").string()});
@@ -109,6 +135,20 @@ TEST_F(ProgramTest, KillEndsTheRunningInstance) {
 TEST_F(ProgramTest, KillWithNothingRunningEndsAtOnce) {
   EXPECT_EQ(RunProgram(program, {"/Kill", "/Start"}), 0);
   EXPECT_FALSE(InstanceListening());
+}
+
+TEST_F(ProgramTest, AKeyboardLibraryThatCannotBeLoadedIsNamedBeforeTheEnd) {
+  // Not a library at all: the loader refuses it, and the program used to end without a word.
+  std::ofstream(root / "bin" / "libHidServ.so", std::ios::trunc) << "not a library\n";
+  const auto log = root / "stderr.txt";
+  first = SpawnLogged({}, log);
+  ASSERT_GT(first, 0);
+  const std::string says = "tessaron: the keyboard library libHidServ.so cannot be loaded: ";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find(says) != std::string::npos; },
+                        std::chrono::seconds(30)))
+      << ReadFile(log);
+  // Then it waits on its message box, which gives the same reason under the language's text.
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Binds the library named on the command line as the program does and prints what it sees;
-// a failed binding must end this process with code 0 before anything is printed.
+// a failed binding must say why on standard error and end this process before it prints more.
 #include <cstdio>
 
 #include "link/hidserv_transport.h"

@@ -23,22 +23,32 @@ Outcome RunProbe(const std::string& library, const std::string& environment = ""
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-TEST(BindingTest, FailuresEndTheProcessQuietlyWithCodeZero) {
+TEST(BindingTest, FailuresSayWhyAndEndTheProcessWithCodeOne) {
   struct Case {
     const char* name;
     std::string library;
+    std::string says;  // the step that failed, and for a load the loader's own words
   };
+  const std::string missing = std::string(FAKE_DIR) + "/libdoes_not_exist.so";
   const std::vector<Case> cases = {
-      {"library missing", std::string(FAKE_DIR) + "/libdoes_not_exist.so"},
-      {"library missing by bare name", "libtessaron_no_such_transport.so"},
-      {"an entry point missing", std::string(FAKE_DIR) + "/libfake_hidserv_incomplete.so"},
-      {"Init returns 0", std::string(FAKE_DIR) + "/libfake_hidserv_init0.so"},
+      {"library missing", missing,
+       "tessaron: the keyboard library " + missing + " cannot be loaded: " + missing +
+           ": cannot open shared object file: No such file or directory\n"},
+      {"library missing by bare name", "libtessaron_no_such_transport.so",
+       "tessaron: the keyboard library libtessaron_no_such_transport.so cannot be loaded: "
+       "libtessaron_no_such_transport.so: cannot open shared object file: No such file or "
+       "directory\n"},
+      {"an entry point missing", std::string(FAKE_DIR) + "/libfake_hidserv_incomplete.so",
+       "libfake_hidserv_incomplete.so lacks an entry point: "},
+      {"Init returns 0", std::string(FAKE_DIR) + "/libfake_hidserv_init0.so",
+       "libfake_hidserv_init0.so failed to start\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = RunProbe(c.library);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("bound"), std::string::npos) << outcome.output;
   }
   // The same probe binds a complete library, so the cases above fail for their own reason.
   const Outcome bound = RunProbe(std::string(FAKE_DIR) + "/libfake_hidserv.so");

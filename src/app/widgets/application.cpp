@@ -27,6 +27,7 @@
 #include "profiles/widgets/profiles_part.h"
 #include "ui/widgets/app_style.h"
 #include "ui/widgets/qt_language.h"
+#include "ui/widgets/qt_prompter.h"
 #include "update/widgets/update_dialog.h"
 
 #ifndef TESSARON_APP_ID
@@ -261,8 +262,11 @@ int CTessaronApp::Run(int argc, char** argv) {
   environment.language = &language;
   environment.start_hidden = command_line.start_hidden;
   environment.bind_transport =
-      [&hidserv, &tracer](link::LinkState& state) -> std::unique_ptr<link::Transport> {
-    auto transport = link::HidServTransport::BindOrExit(state);
+      [&hidserv, &tracer, &language](link::LinkState& state) -> std::unique_ptr<link::Transport> {
+    auto transport = link::HidServTransport::BindOrExit(
+        state, link::HidServTransport::kLibraryName, [&language](const std::string& reason) {
+          ui::QtPrompter().Message(language.Text("IDS_MAIN_TRANSPORT_MISSING") + "\n\n" + reason);
+        });
     hidserv = transport.get();
     // Records every report for a bug report from the start with TESSARON_PROTOCOL_TRACE=FILE, or
     // from the button menu.
