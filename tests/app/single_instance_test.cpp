@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
@@ -18,13 +20,13 @@ TEST(SingleInstance, SecondInstanceDeliversItsRequestToTheFirst) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   SingleInstance primary(dir.path());
-  ASSERT_TRUE(primary.Acquire());
+  ASSERT_EQ(primary.Acquire(), SingleInstance::Outcome::kAcquired);
   std::vector<std::pair<quint16, quint32>> received;
   QObject::connect(&primary, &SingleInstance::requestReceived,
                    [&](quint16 m, quint32 w) { received.emplace_back(m, w); });
 
   SingleInstance newcomer(dir.path());
-  EXPECT_FALSE(newcomer.Acquire());
+  EXPECT_EQ(newcomer.Acquire(), SingleInstance::Outcome::kHeld);
   bool delivered = false;
   std::thread client([&] {
     delivered = newcomer.Deliver(SingleInstance::kOpenMessage, SingleInstance::kOpenTag);
@@ -42,7 +44,7 @@ TEST(SingleInstance, OnlyTheOpenAndKillRequestsReachTheWindow) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   SingleInstance primary(dir.path());
-  ASSERT_TRUE(primary.Acquire());
+  ASSERT_EQ(primary.Acquire(), SingleInstance::Outcome::kAcquired);
   std::vector<quint16> received;
   QObject::connect(&primary, &SingleInstance::requestReceived,
                    [&](quint16 m, quint32) { received.push_back(m); });
@@ -57,6 +59,26 @@ TEST(SingleInstance, OnlyTheOpenAndKillRequestsReachTheWindow) {
   while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   client.join();
   EXPECT_EQ(received, std::vector<quint16>{SingleInstance::kKillMessage});
+}
+
+TEST(SingleInstance, ALockThatCannotBeMadeIsAFailureNotAnotherInstance) {
+  QTemporaryDir dir;
+  // A file where the folder should be: the folder, and so the lock, cannot be made (also as
+  // root, which may write anywhere else).
+  const QString file = dir.filePath(QStringLiteral("file"));
+  QFile(file).open(QIODevice::WriteOnly);
+  for (const QString& folder : {file, file + QStringLiteral("/run")}) {
+    SCOPED_TRACE(folder.toStdString());
+    SingleInstance instance(folder);
+    EXPECT_EQ(instance.Acquire(), SingleInstance::Outcome::kFailed);
+    EXPECT_TRUE(instance.FailureText().startsWith(folder)) << instance.FailureText().toStdString();
+  }
+  // Something that is no lock in the lock file's place.
+  QDir(dir.path()).mkpath(QStringLiteral("Grgacpma_Erayo_94E.lock"));
+  SingleInstance instance(dir.path());
+  EXPECT_EQ(instance.Acquire(), SingleInstance::Outcome::kFailed);
+  EXPECT_TRUE(instance.FailureText().endsWith(QStringLiteral("no readable lock file")))
+      << instance.FailureText().toStdString();
 }
 
 TEST(SingleInstance, NothingToDeliverToWhenNoInstanceRuns) {

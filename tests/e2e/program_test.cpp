@@ -151,5 +151,35 @@ TEST_F(ProgramTest, AKeyboardLibraryThatCannotBeLoadedIsNamedBeforeTheEnd) {
   EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
 }
 
+TEST_F(ProgramTest, ALockThatCannotBeMadeIsReportedAndTheProgramRunsAnyway) {
+  daemon =
+      Spawn(VKBD_PATH, {"serve", "--socket", socket, "--state", (root / "state.json").string()});
+  ASSERT_GT(daemon, 0);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }));
+  // A folder where the lock file belongs: the lock cannot be made (also for root, whom
+  // permissions would not stop), and no instance holds it.
+  const auto lock = root / "run" / "Grgacpma_Erayo_94E.lock";
+  std::filesystem::create_directories(lock);
+  const auto log = root / "stderr.txt";
+  first = SpawnLogged({"/Start"}, log);
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ReadFile(log).find(
+                   "tessaron: the single-instance lock cannot be made, running "
+                   "without it: " +
+                   lock.string()) != std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << ReadFile(log);
+  // It works on: the keyboard's data are mirrored into the working file, and it has not ended.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return std::filesystem::exists(root / "home" / "Documents" / "Tessaron_09A" / "$Profile0");
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
+}
+
 }  // namespace
 }  // namespace tessaron

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
+#include <iostream>
 
 #include "app/command_line.h"
 #include "app/paths.h"
@@ -240,8 +242,15 @@ int CTessaronApp::Run(int argc, char** argv) {
     instance.Deliver(SingleInstance::kKillMessage, SingleInstance::kKillTag);
     return 0;
   }
-  if (!instance.Acquire()) {
+  const SingleInstance::Outcome acquired = instance.Acquire();
+  if (acquired == SingleInstance::Outcome::kHeld) {
     instance.Deliver(SingleInstance::kOpenMessage, SingleInstance::kOpenTag);
+    return 0;
+  }
+  // Without the lock the program cannot know whether it runs twice: one that answers there
+  // takes the request as usual; otherwise this one runs, and says why it may not be alone.
+  if (acquired == SingleInstance::Outcome::kFailed &&
+      instance.Deliver(SingleInstance::kOpenMessage, SingleInstance::kOpenTag, 1000)) {
     return 0;
   }
 
@@ -307,6 +316,16 @@ int CTessaronApp::Run(int argc, char** argv) {
       &instance, &SingleInstance::requestReceived, &window,
       [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
   window.Initialise();
+  if (acquired == SingleInstance::Outcome::kFailed) {
+    const std::string why = instance.FailureText().toStdString();
+    std::cerr << "tessaron: the single-instance lock cannot be made, running without it: " << why
+              << "\n"
+              << std::flush;
+    // Once the window runs: the keyboard is served while the box waits for its OK.
+    QTimer::singleShot(0, &window, [&window, &language, why] {
+      window.prompter().Message(language.Text("IDS_MAIN_INSTANCE_LOCK_FAILED") + "\n\n" + why);
+    });
+  }
   if (!window.ShutDown()) {
     QEventLoop run;
     QObject::connect(&window, &QDialog::finished, &run, &QEventLoop::quit);

@@ -36,18 +36,39 @@ SingleInstance::~SingleInstance() {
 
 QString SingleInstance::socketPath() const { return QDir(m_dir).filePath(m_name + ".sock"); }
 
-bool SingleInstance::Acquire() {
-  QDir().mkpath(m_dir);
+SingleInstance::Outcome SingleInstance::Acquire() {
+  m_failure.clear();
+  if (!QDir().mkpath(m_dir)) {
+    m_failure = m_dir + QStringLiteral(": the folder cannot be made");
+    return Outcome::kFailed;
+  }
   auto lock = std::make_unique<QLockFile>(QDir(m_dir).filePath(m_name + ".lock"));
   // A lock left by a crashed instance is stale and taken over.
-  if (!lock->tryLock(0)) return false;
+  if (!lock->tryLock(0)) {
+    qint64 pid = 0;
+    QString host, application;
+    if (lock->error() == QLockFile::LockFailedError) {
+      if (lock->getLockInfo(&pid, &host, &application)) return Outcome::kHeld;
+      // Something that is no lock of ours stands in its place (a folder, a file that cannot be
+      // read): no instance holds it.
+      m_failure = QDir(m_dir).filePath(m_name + ".lock") +
+                  QStringLiteral(": it is there but is no readable lock file");
+      return Outcome::kFailed;
+    }
+    // Not "another instance runs": nothing may hold it, and the user must hear about it.
+    m_failure = QDir(m_dir).filePath(m_name + ".lock") +
+                (lock->error() == QLockFile::PermissionError
+                     ? QStringLiteral(": permission denied")
+                     : QStringLiteral(": the file cannot be written (is the disk full?)"));
+    return Outcome::kFailed;
+  }
   m_lock = std::move(lock);
   QLocalServer::removeServer(socketPath());
   m_server = std::make_unique<QLocalServer>();
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
   m_server->listen(socketPath());
-  return true;
+  return Outcome::kAcquired;
 }
 
 void SingleInstance::Release() {

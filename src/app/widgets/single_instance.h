@@ -29,8 +29,15 @@ class SingleInstance final : public QObject {
   explicit SingleInstance(QString dir, QString name = QString::fromLatin1(kName));
   ~SingleInstance() override;
 
-  // Becomes the primary instance; false when another instance holds the lock.
-  bool Acquire();
+  enum class Outcome {
+    kAcquired,  // this is the primary instance
+    kHeld,      // another instance holds the lock
+    kFailed,    // the lock could not be made at all (folder not writable, disk full)
+  };
+  // Tries to become the primary instance. After kFailed, FailureText() says why.
+  Outcome Acquire();
+  // The folder and the system's reason, after a failed Acquire.
+  const QString& FailureText() const { return m_failure; }
   // Gives up the lock and stops listening (the orderly shutdown).
   void Release();
   // Hands a request to the running instance and waits until it was handled. False when no
@@ -46,6 +53,7 @@ class SingleInstance final : public QObject {
  private:
   QString m_dir;
   QString m_name;
+  QString m_failure;
   std::unique_ptr<QLockFile> m_lock;
   std::unique_ptr<QLocalServer> m_server;
 
