@@ -329,6 +329,9 @@ constexpr std::string_view kTextIds[] = {
     "IDS_FOLLOW_SAVE_FAILED",
     "IDS_MAIN_TRANSPORT_MISSING",  // ours: the transport library cannot be loaded
     "IDS_MAIN_INSTANCE_LOCK_FAILED",  // ours: the single-instance lock cannot be made
+    "IDS_PROFILE_COLUMN_ACTIVE",  // ours: the profile dialog's column headers
+    "IDS_PROFILE_COLUMN_NAME",
+    "IDS_PROFILE_COLUMN_FOLDER",
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
@@ -336,7 +339,8 @@ constexpr std::string_view kTextIds[] = {
 // access, the update dialog's title, the follow rules
 static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 18);
 // access
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1);
+static_assert(std::size(kTextIds) ==
+              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

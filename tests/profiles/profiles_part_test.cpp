@@ -293,18 +293,23 @@ TEST_F(ProfilesPartTest, ASwitchDuringTheQuestionDoesNotAskAgain) {
 }
 
 TEST_F(ProfilesPartTest, ProfileDialogOpensWithTheWorkingFileAndTheActiveRowTicked) {
+  const char* ids[] = {"IDS_PROFILE_COLUMN_ACTIVE", "IDS_PROFILE_COLUMN_NAME",
+                       "IDS_PROFILE_COLUMN_FOLDER"};
+  for (const char* id : ids) texts.Set(id, std::string(id).substr(19));
   part->SwitchProfile(1);
   CTessaron_DlgProfile& dialog = OpenDialog();
   ASSERT_TRUE(dialog.isVisible());
   QTableWidget* list = dialog.List();
   ASSERT_EQ(list->columnCount(), 3);
-  const QString headers[] = {QStringLiteral("激活"), QStringLiteral("名称"),
-                             QStringLiteral("路径")};
+  // The headers come from the language, and follow a change of it.
   const int widths[] = {60, 120, 230};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(list->horizontalHeaderItem(i)->text(), headers[i]);
+    EXPECT_EQ(list->horizontalHeaderItem(i)->text().toStdString(), texts.Text(ids[i]));
     EXPECT_EQ(list->columnWidth(i), widths[i]);
   }
+  texts.Set(ids[1], "Nom");
+  part->OnLanguage(1);
+  EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Nom"));
   const auto rows = dialog.Rows();
   ASSERT_EQ(rows.size(), 3u);
   for (const auto& row : rows) {

@@ -42,8 +42,6 @@ void CTessaron_DlgProfile::OnInitDialog() {
 
   if (m_list == nullptr) {
     m_list = new QTableWidget(0, 3, this);
-    m_list->setHorizontalHeaderLabels(
-        {QStringLiteral("激活"), QStringLiteral("名称"), QStringLiteral("路径")});
     m_list->setColumnWidth(kColumnActive, 60);
     m_list->setColumnWidth(kColumnName, 120);
     m_list->setColumnWidth(kColumnFolder, 230);
@@ -57,7 +55,7 @@ void CTessaron_DlgProfile::OnInitDialog() {
     RegisterControl(kIdProfileList, m_list);
   }
   PlaceControl(kIdProfileList, "PROGRAM_LIST");
-  setWindowTitle(QString::fromStdString(m_part.context().texts.Text("IDS_KEYBOARD_FUNC_PROFILE")));
+  Relabel();
 
   // The rows always come from the working file, never from the stored list.
   m_filling = true;
@@ -68,6 +66,17 @@ void CTessaron_DlgProfile::OnInitDialog() {
     AppendRow({m_part.ProfileName(i), m_part.ProfileFolderText()}, i == active);
   }
   SetUnapplied(false);
+}
+
+void CTessaron_DlgProfile::Relabel() {
+  const TextSource& texts = m_part.context().texts;
+  auto text = [&texts](const char* id) { return QString::fromStdString(texts.Text(id)); };
+  setWindowTitle(text("IDS_KEYBOARD_FUNC_PROFILE"));
+  if (m_list != nullptr) {
+    m_list->setHorizontalHeaderLabels({text("IDS_PROFILE_COLUMN_ACTIVE"),
+                                       text("IDS_PROFILE_COLUMN_NAME"),
+                                       text("IDS_PROFILE_COLUMN_FOLDER")});
+  }
 }
 
 void CTessaron_DlgProfile::OnOK() {

@@ -44,6 +44,8 @@ class CTessaron_DlgProfile final : public ui::CBaseDialog {
   QTableWidget* List() const { return m_list; }
   // Apply (1012) as the button runs it.
   void Apply();
+  // Title and column headers in the window's language.
+  void Relabel();
 
  protected:
   void OnInitDialog() override;

@@ -141,6 +141,7 @@ void ProfilesPart::OnLanguage(int) {
     }
   }
   RebuildProfileMenu();
+  if (m_dialog) m_dialog->Relabel();
 }
 
 void ProfilesPart::OnProfileReloaded() {
