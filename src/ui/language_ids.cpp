@@ -332,6 +332,7 @@ constexpr std::string_view kTextIds[] = {
     "IDS_PROFILE_COLUMN_ACTIVE",  // ours: the profile dialog's column headers
     "IDS_PROFILE_COLUMN_NAME",
     "IDS_PROFILE_COLUMN_FOLDER",
+    "IDS_PROFILE_LIST_UNAPPLIED",  // ours: the profile dialog closes with unapplied changes
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an

@@ -335,48 +335,92 @@ TEST_F(ProfilesPartTest, ProfileDialogOpensWithTheWorkingFileAndTheActiveRowTick
 
 TEST_F(ProfilesPartTest, ProfileDialogApplyStoresTheListAndSetsTheTickedProfile) {
   CTessaron_DlgProfile& dialog = OpenDialog();
-  const auto added = documents.path() / "Tessaron_09A" / "Racing.fwc";
-  const auto loaded = documents.path() / "elsewhere" / "Shared.fwc";
-  prompter.files = {added.string(), loaded.string()};
+  // No "New": the default file it wrote was never used by anything.
+  EXPECT_EQ(dialog.Button(kIdProfileAdd), nullptr);
+  const auto unused = documents.path() / "Tessaron_09A" / "Racing.fwc";
+  prompter.files = {unused.string()};
   dialog.SendCommand(kIdProfileAdd);
+  EXPECT_TRUE(prompter.file_dialogs.empty());
+  EXPECT_FALSE(std::filesystem::exists(unused));
+
+  const auto loaded = documents.path() / "elsewhere" / "Shared.fwc";
+  const auto other = documents.path() / "elsewhere" / "Other.fwc";
+  prompter.files = {loaded.string(), other.string()};
+  dialog.SendCommand(kIdProfileLoad);
   dialog.SendCommand(kIdProfileLoad);
   ASSERT_EQ(prompter.file_dialogs.size(), 2u);
-  EXPECT_EQ(prompter.file_dialogs[0].initial_name, "The new contextual  mode");
-  EXPECT_EQ(prompter.file_dialogs[0].filter, "(*.fwc)|*.fwc|(*.*)|*.*||");
-  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[1].initial_dir),
+  EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[0].initial_dir),
             ProfileFolder(documents.path()));
-  ProfileData written;
-  EXPECT_EQ(LoadProfileFile(added, written), Reason::kOk);  // New writes a default configuration
-  EXPECT_FALSE(std::filesystem::exists(loaded));            // Load only lists the file
+  EXPECT_FALSE(std::filesystem::exists(loaded));  // Load only lists the file
 
   auto rows = dialog.Rows();
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[3].name, "Racing");
-  EXPECT_EQ(rows[4].name, "Shared");
-  dialog.List()->setCurrentCell(1, 1);
+  EXPECT_EQ(rows[3].name, "Shared");
+  EXPECT_EQ(rows[4].name, "Other");
+  dialog.List()->setCurrentCell(4, 1);
   dialog.SendCommand(kIdProfileDelete);
   rows = dialog.Rows();
   ASSERT_EQ(rows.size(), 4u);
 
   // The fourth row stands for the keyboard's default mode.
   dialog.TickRow(3);
-  Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
-  apply_enabled = true;
   dialog.SendCommand(kIdProfileApply);
+  EXPECT_TRUE(prompter.questions.empty());  // nothing of the window's to lose
   EXPECT_EQ(kb.ActiveProfile(), 3);
   EXPECT_EQ(presence.active_profile.load(), 3);
   EXPECT_TRUE(part->DefaultModeShown());
   EXPECT_EQ(TickedPosition(), 0);
-  EXPECT_FALSE(apply_enabled);
   EXPECT_FALSE(dialog.HasUnapplied());
   const std::string folder = rows[0].folder;
   const std::map<std::string, std::string, std::less<>> expected = {
       {"PROFILE00", "4"},
       {"PROFILE01", folder + "$Profile0.fwc"},
       {"PROFILE02", folder + "$Profile0.fwc"},
-      {"PROFILE03", (added.parent_path() / "Racing.fwc").string()},
+      {"PROFILE03", folder + "$Profile0.fwc"},
       {"PROFILE04", (loaded.parent_path() / "Shared.fwc").string()}};
   EXPECT_EQ(settings.values, expected);
+}
+
+// Its Apply reloads the working copy from the keyboard: the window's unapplied edits are asked
+// about first, as a profile switch does (Yes writes them to the profile they were made in).
+TEST_F(ProfilesPartTest, ProfileDialogApplyAsksBeforeTheWindowsEditsGo) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    part->SwitchProfile(0);
+    prompter.questions.clear();
+    CTessaron_DlgProfile& dialog = OpenDialog();
+    Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+    apply_enabled = true;
+    dialog.TickRow(1);
+    prompter.yes_no = {yes};
+    dialog.SendCommand(ui::kIdOk);
+    EXPECT_EQ(prompter.questions, std::vector<std::string>{"Apply first?"});
+    EXPECT_EQ(kb.ActiveProfile(), 1);
+    EXPECT_FALSE(apply_enabled);
+    // Yes: the edit reached profile 1's key block before the switch; No: it is gone.
+    EXPECT_EQ(KeyA(0).type == keys::kEntryDisabled, yes);
+    EXPECT_FALSE(dialog.isVisible());
+  }
+}
+
+TEST_F(ProfilesPartTest, ProfileDialogCancelAsksBeforeTheListsChangesGo) {
+  texts.Set(kListUnappliedPromptId, "Apply the list?");
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    settings.values.clear();
+    prompter.questions.clear();
+    CTessaron_DlgProfile& dialog = OpenDialog();
+    dialog.SendCommand(ui::kIdCancel);  // nothing changed: no question
+    EXPECT_TRUE(prompter.questions.empty());
+    OpenDialog();
+    prompter.files = {(documents.path() / "Shared.fwc").string()};
+    dialog.SendCommand(kIdProfileLoad);
+    prompter.yes_no = {yes};
+    dialog.reject();  // as the window's close button does
+    EXPECT_EQ(prompter.questions, std::vector<std::string>{"Apply the list?"});
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(settings.values.count("PROFILE04"), yes ? 1u : 0u);
+  }
 }
 
 TEST_F(ProfilesPartTest, ProfileDialogApplyWithoutATickOnlyStoresAndReloads) {
@@ -385,6 +429,7 @@ TEST_F(ProfilesPartTest, ProfileDialogApplyWithoutATickOnlyStoresAndReloads) {
   dialog.TickRow(-1);
   Assign(working, 1, kKeyA, keys::kEntryDisabled, 0);
   apply_enabled = true;
+  prompter.yes_no = {false};      // the window's edit goes
   dialog.SendCommand(ui::kIdOk);  // OK applies, then closes
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(kb.Sent(link::kCmdWriteDeviceBlock), 0);

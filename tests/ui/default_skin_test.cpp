@@ -94,7 +94,7 @@ TEST(DefaultSkinTest, DialogsAndPicturesAreThere) {
     std::vector<std::string> keys;
     // clang-format off
   } dialogs[] = {
-      {"Profile.ini", {"CONTROL_OK", "CONTROL_CANCEL", "CONTROL2_APPLY", "FUNC_ADD", "FUNC_LOAD", "FUNC_DELETE",
+      {"Profile.ini", {"CONTROL_OK", "CONTROL_CANCEL", "CONTROL2_APPLY", "FUNC_LOAD", "FUNC_DELETE",
                        "PROGRAM_LIST"}},
       {"Composite.ini",
        {"CONTROL_OK", "CONTROL_CANCEL", "CONTROL_CLOSE", "CONTROL_CLEAR", "CONTROL_MASK", "CONTROL_TITLE",

@@ -130,9 +130,8 @@ DialogLayout ProfileLayout() {
   };
   d.others.emplace_back("PROGRAM_LIST", QRect(16, 62, 380, 230));
   d.fields.push_back(QRect(16, 62, 380, 230));
-  button("FUNC_ADD", QRect(408, 62, 96, 32), Look::kTextPill, "New");
-  button("FUNC_LOAD", QRect(408, 100, 96, 32), Look::kTextPill, "Load");
-  button("FUNC_DELETE", QRect(408, 138, 96, 32), Look::kTextPill, "Delete");
+  button("FUNC_LOAD", QRect(408, 62, 96, 32), Look::kTextPill, "Load");
+  button("FUNC_DELETE", QRect(408, 100, 96, 32), Look::kTextPill, "Delete");
   button("CONTROL2_APPLY", QRect(196, 310, 96, 34), Look::kTextPill, "Apply");
   button("CONTROL_CANCEL", QRect(300, 310, 96, 34), Look::kTextPill, "Cancel");
   button("CONTROL_OK", QRect(404, 310, 100, 34), Look::kPrimaryText, "OK");

@@ -23,7 +23,6 @@ CTessaron_DlgProfile::CTessaron_DlgProfile(ProfilesPart& part, QWidget* owner)
     : ui::CBaseDialog(kProfileDialogTemplate, owner,
                       part.context().program_dir / "Skins" / "Profile.ini"),
       m_part(part) {
-  BindCommand(kIdProfileAdd, this, &CTessaron_DlgProfile::AddNew);
   BindCommand(kIdProfileLoad, this, &CTessaron_DlgProfile::Load);
   BindCommand(kIdProfileDelete, this, &CTessaron_DlgProfile::DeleteSelected);
   BindCommand(kIdProfileApply, this, &CTessaron_DlgProfile::Apply);
@@ -36,7 +35,7 @@ void CTessaron_DlgProfile::OnInitDialog() {
   PlaceImageButton(ui::kIdOk, "CONTROL_OK", faces);
   PlaceImageButton(ui::kIdCancel, "CONTROL_CANCEL", faces);
   PlaceImageButton(kIdProfileApply, "CONTROL2_APPLY", faces);
-  PlaceImageButton(kIdProfileAdd, "FUNC_ADD", faces);
+  // No "New" button: the default configuration file it wrote was never used by anything.
   PlaceImageButton(kIdProfileLoad, "FUNC_LOAD", faces);
   PlaceImageButton(kIdProfileDelete, "FUNC_DELETE", faces);
 
@@ -82,6 +81,16 @@ void CTessaron_DlgProfile::Relabel() {
 void CTessaron_DlgProfile::OnOK() {
   Apply();
   ui::CBaseDialog::OnOK();
+}
+
+void CTessaron_DlgProfile::OnCancel() {
+  // The list's changes are not dropped without a word. (Shutdown and an unplugged keyboard close
+  // the dialog directly.)
+  if (m_unapplied &&
+      m_part.context().prompter.AskYesNo(m_part.context().texts.Text(kListUnappliedPromptId))) {
+    Apply();
+  }
+  ui::CBaseDialog::OnCancel();
 }
 
 std::vector<CTessaron_DlgProfile::Row> CTessaron_DlgProfile::Rows() const {
@@ -143,18 +152,6 @@ void CTessaron_DlgProfile::OnItemChanged(int row, int column) {
   SetUnapplied(true);
 }
 
-void CTessaron_DlgProfile::AddNew() {
-  ProfilesPartContext& ctx = m_part.context();
-  EnsureProfileFolder(ctx.documents);
-  const Prompter::FileDialog dialog{ProfileFolder(ctx.documents).string(), kNewProfileName, "fwc",
-                                    kProfileFileFilter};
-  const auto path = ctx.prompter.SaveFile(dialog);
-  if (!path) return;
-  // A row for a file that could not be written would name nothing.
-  if (!WriteDefaultProfileFile(*path).ok()) return;
-  AddRow(*path);
-}
-
 void CTessaron_DlgProfile::Load() {
   ProfilesPartContext& ctx = m_part.context();
   const Prompter::FileDialog dialog{ProfileFolder(ctx.documents).string(), "*.fwc", "fwc",
@@ -175,6 +172,11 @@ void CTessaron_DlgProfile::DeleteSelected() {
 
 void CTessaron_DlgProfile::Apply() {
   ProfilesPartContext& ctx = m_part.context();
+  // Apply reloads the working copy from the keyboard: the window's unapplied edits would go.
+  if (ctx.apply_enabled && ctx.apply_enabled() &&
+      ctx.prompter.AskYesNo(ctx.texts.Text(kProfileSelectPromptId)) && ctx.run_apply) {
+    ctx.run_apply();
+  }
   const std::vector<Row> rows = Rows();
   for (size_t i = 0; i < rows.size(); ++i) {
     ctx.settings.WriteString(ProfileValueName(static_cast<int>(i) + 1),

@@ -20,7 +20,7 @@ inline constexpr int kIdProfileLoad = 1008;
 inline constexpr int kIdProfileAdd = 1010;
 inline constexpr int kIdProfileDelete = 1011;
 inline constexpr int kIdProfileApply = 1012;
-inline constexpr char kNewProfileName[] = "The new contextual  mode";
+inline constexpr char kListUnappliedPromptId[] = "IDS_PROFILE_LIST_UNAPPLIED";
 
 // The profile manager: one row per profile file (tick, name, folder). Its Apply stores the list in
 // the settings, sets the keyboard's profile from the ticked row and reloads from the keyboard.
@@ -50,11 +50,11 @@ class CTessaron_DlgProfile final : public ui::CBaseDialog {
  protected:
   void OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
 
  private:
   void AddRow(const std::filesystem::path& file);
   void AppendRow(const Row& row, bool ticked);
-  void AddNew();
   void Load();
   void DeleteSelected();
   void OnItemChanged(int row, int column);
