@@ -207,6 +207,11 @@ Language::Language(std::filesystem::path program_dir, ProgramKey& key, const Sys
 
 Language::~Language() = default;
 
+bool Language::Choose(int index) {
+  if (index < 0 || index >= kLanguageCount) return false;
+  return m_key.WriteDword(kLanguageValueName, kSupportedLanguages[static_cast<size_t>(index)]);
+}
+
 uint32_t Language::Id() const {
   const std::optional<uint32_t> stored = m_key.ReadDword(kLanguageValueName);
   if (stored.has_value() && *stored != 0) return *stored;

@@ -94,6 +94,9 @@ class Language : public TextSource {
   uint32_t Id() const;
   // Index 0..7 of Id() in the supported table; 0 when not found.
   int Index() const;
+  // Stores the language of table entry `index` as the user's choice; false when the index is
+  // outside the table or the value could not be stored.
+  bool Choose(int index);
   // The text of `id` in section TEXT of the file of table entry `index` (8 or more, or negative,
   // uses entry 0): "#Error" when the file or key is missing, "" when present and empty, cut to
   // 259 characters.

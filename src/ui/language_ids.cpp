@@ -333,6 +333,9 @@ constexpr std::string_view kTextIds[] = {
     "IDS_PROFILE_COLUMN_NAME",
     "IDS_PROFILE_COLUMN_FOLDER",
     "IDS_PROFILE_LIST_UNAPPLIED",  // ours: the profile dialog closes with unapplied changes
+    "IDS_BUTTON_MENU_LANGUAGE",  // ours: the language choice
+    "IDS_LANGUAGE_NAME",
+    "IDS_LANGUAGE_NOT_STORED",
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
@@ -340,8 +343,10 @@ constexpr std::string_view kTextIds[] = {
 // access, the update dialog's title, the follow rules
 static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 18);
 // access
+// access, no transport library, no instance lock, the profile dialog's headers and its close, the
+// language choice
 static_assert(std::size(kTextIds) ==
-              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3);
+              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3 + 1 + 3);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,8 +33,12 @@ namespace {
 
 class MemoryKey final : public ui::ProgramKey {
  public:
-  std::optional<uint32_t> ReadDword(std::string_view) const override { return 0x0409; }
-  bool WriteDword(std::string_view, uint32_t) override { return true; }
+  std::optional<uint32_t> ReadDword(std::string_view) const override { return language; }
+  bool WriteDword(std::string_view name, uint32_t value) override {
+    if (name == "dwLanguageId") language = value;
+    return true;
+  }
+  uint32_t language = 0x0409;
 };
 
 class EnglishSystem final : public ui::SystemLanguage {
@@ -235,6 +240,39 @@ TEST_F(MainWindowTest, TheMenusProtocolTraceRecordsUntilSwitchedOff) {
   window->SetProtocolTrace(false);
   replug();
   EXPECT_EQ(lines(), recorded) << "nothing is recorded once it is off";
+}
+
+TEST_F(MainWindowTest, TheMenuChoosesTheLanguageAtOnceAndForTheNextStart) {
+  std::ofstream(root / "bin" / "Lang0409.ini", std::ios::app)
+      << "IDS_LANGUAGE_NAME=English\nIDS_MAIN_Apply=Apply\nIDS_BUTTON_MENU_LANGUAGE=Language\n";
+  std::ofstream(root / "bin" / "Lang0407.ini")
+      << "[TEXT]\nIDS_LANGUAGE_NAME=Deutsch\nIDS_MAIN_Apply=Übernehmen\n"
+         "IDS_BUTTON_MENU_LANGUAGE=Sprache\n";
+  Start();
+  auto menu_languages = [this] {
+    QMenu menu;
+    window->FillButtonMenu(menu);
+    QAction* entry = menu.findChild<QAction*>(QStringLiteral("language"));
+    std::vector<std::pair<QString, bool>> names;  // each language's name and its tick
+    if (entry != nullptr) {
+      for (QAction* a : entry->menu()->actions()) names.emplace_back(a->text(), a->isChecked());
+    }
+    return std::make_pair(entry != nullptr ? entry->text() : QString(), names);
+  };
+  auto [title, names] = menu_languages();
+  EXPECT_EQ(title, QStringLiteral("Language"));
+  // Only the languages whose files are there, each under its own name.
+  using Names = std::vector<std::pair<QString, bool>>;
+  EXPECT_EQ(names, (Names{{QStringLiteral("English"), true}, {QStringLiteral("Deutsch"), false}}));
+  EXPECT_EQ(window->Button(CTessaronDlg::kIdApply)->text(), QStringLiteral("Apply"));
+
+  window->ChooseLanguage(7);
+  EXPECT_EQ(key.language, 0x0407u);  // kept for the next start
+  EXPECT_EQ(window->Button(CTessaronDlg::kIdApply)->text(),
+            QStringLiteral("Übernehmen"));  // and shown now
+  std::tie(title, names) = menu_languages();
+  EXPECT_EQ(title, QStringLiteral("Sprache"));
+  EXPECT_EQ(names, (Names{{QStringLiteral("English"), false}, {QStringLiteral("Deutsch"), true}}));
 }
 
 TEST_F(MainWindowTest, UnplugHidesAndReplugDoesNotReopen) {

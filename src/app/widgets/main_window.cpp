@@ -458,6 +458,13 @@ void CTessaronDlg::Shutdown() {
 
 void CTessaronDlg::ShowButtonMenu() {
   QMenu menu(this);
+  FillButtonMenu(menu);
+  // Below its button: on Wayland menus are placed relative to their window, not the pointer.
+  QWidget* button = Button(kIdMenu);
+  menu.exec(button != nullptr ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void CTessaronDlg::FillButtonMenu(QMenu& menu) {
   AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")))
       ->setEnabled(!m_keyboardAbsent);
   AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
@@ -482,10 +489,32 @@ void CTessaronDlg::ShowButtonMenu() {
   }
   AddMenuCommand(&menu, focus::kIdFollowRules, Q(Text("IDS_BUTTON_MENU_FOLLOW")))
       ->setObjectName(QStringLiteral("followRules"));
+  if (m_env.language != nullptr) {
+    // Each language under its own name, from its own file.
+    QMenu* languages = menu.addMenu(Q(Text("IDS_BUTTON_MENU_LANGUAGE")));
+    languages->menuAction()->setObjectName(QStringLiteral("language"));
+    const int current = m_env.language->Index();
+    for (int i = 0; i < kLanguageCount; ++i) {
+      const std::string name = m_env.language->Text("IDS_LANGUAGE_NAME", i);
+      if (name == ui::kMissingText) continue;  // not installed
+      QAction* choice = languages->addAction(Q(name));
+      choice->setObjectName(QStringLiteral("language%1").arg(i));
+      choice->setCheckable(true);
+      choice->setChecked(i == current);
+      connect(choice, &QAction::triggered, this, [this, i] { ChooseLanguage(i); });
+    }
+  }
   AddMenuCommand(&menu, kCmdAbout, Q(Text("IDS_BUTTON_MENU_ABOUT")));
-  // Below its button: on Wayland menus are placed relative to their window, not the pointer.
-  QWidget* button = Button(kIdMenu);
-  menu.exec(button != nullptr ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void CTessaronDlg::ChooseLanguage(int index) {
+  if (m_env.language == nullptr) return;
+  if (!m_env.language->Choose(index)) {
+    m_prompter->Message(Text("IDS_LANGUAGE_NOT_STORED"), "");
+    return;
+  }
+  SendRequest(kMsgLanguage, kTagLang, index);
+  m_tray.SetTooltip(Q(Text("IDS_KEYBOARD_TRAY_DESC")));
 }
 
 void CTessaronDlg::SetProtocolTrace(bool on) {

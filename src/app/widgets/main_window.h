@@ -120,6 +120,10 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   // The button menu's trace entry: records into the working folder's protocol-trace.txt and says
   // where; off stops it.
   void SetProtocolTrace(bool on);
+  // The Menu button's entries (the button shows them at its foot).
+  void FillButtonMenu(QMenu& menu);
+  // Makes table entry `index` the program's language, at once and for the next starts.
+  void ChooseLanguage(int index);
 
   // link::WindowNotifier, callable from any thread.
   void StartTimer(int timer_id, int elapse_ms) override;
