@@ -26,6 +26,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       break;  // the process ends here; later switches are never looked at
     }
     if (SameSwitch(arg, "/Start")) result.start_hidden = true;
+    if (SameSwitch(arg, "/Update")) result.update = true;
   }
   return result;
 }

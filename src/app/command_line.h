@@ -11,6 +11,7 @@ namespace tessaron::app {
 struct CommandLine {
   bool kill = false;
   bool start_hidden = false;
+  bool update = false;  // "/Update": open the firmware update dialog
 
   // args: the arguments after the program name.
   static CommandLine Parse(const std::vector<std::string>& args);

@@ -9,7 +9,7 @@ std::array<uint8_t, InstanceRequest::kSize> InstanceRequest::Encode() const {
 }
 
 bool InstanceRequest::Known() const {
-  return (message == kOpenMessage && tag == kOpenTag) ||
+  return (message == kOpenMessage && (tag == kOpenTag || tag == kUpdateTag)) ||
          (message == kKillMessage && tag == kKillTag);
 }
 

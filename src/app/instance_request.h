@@ -8,13 +8,15 @@
 
 namespace tessaron::app {
 
-// What a newcomer may ask of the running instance: show its window, or end.
+// What a newcomer may ask of the running instance: show its window (with the firmware update
+// dialog, for "/Update"), or end.
 struct InstanceRequest {
   static constexpr uint16_t kOpenMessage = 0x5350;
   static constexpr uint32_t kOpenTag = 0x4F50454E;  // 'OPEN'
   static constexpr uint16_t kKillMessage = 0x4D4B;
-  static constexpr uint32_t kKillTag = 0x4C4C494B;  // 'KILL'
-  static constexpr size_t kSize = 6;                // u16 message, u32 tag, little-endian
+  static constexpr uint32_t kKillTag = 0x4C4C494B;    // 'KILL'
+  static constexpr uint32_t kUpdateTag = 0x55504454;  // 'UPDT', with the open message
+  static constexpr size_t kSize = 6;                  // u16 message, u32 tag, little-endian
 
   uint16_t message = 0;
   uint32_t tag = 0;

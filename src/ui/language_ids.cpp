@@ -336,6 +336,14 @@ constexpr std::string_view kTextIds[] = {
     "IDS_BUTTON_MENU_LANGUAGE",  // ours: the language choice
     "IDS_LANGUAGE_NAME",
     "IDS_LANGUAGE_NOT_STORED",
+    "IDS_BUTTON_MENU_UPDATE",  // ours: the firmware update dialog
+    "IDS_UPDATE_BACKUP_DONE",
+    "IDS_UPDATE_BACKUP_FAILED",
+    "IDS_UPDATE_CHOOSE_UPDATER",
+    "IDS_UPDATE_NO_BOOT_MODE",
+    "IDS_UPDATE_NOT_STARTED",
+    "IDS_UPDATE_HANDED_TO",
+    "IDS_UPDATE_NO_UPDATER_SET",
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
@@ -346,7 +354,7 @@ static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 
 // access, no transport library, no instance lock, the profile dialog's headers and its close, the
 // language choice
 static_assert(std::size(kTextIds) ==
-              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3 + 1 + 3);
+              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3 + 1 + 3 + 8);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

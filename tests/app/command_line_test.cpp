@@ -10,6 +10,7 @@ TEST(CommandLine, SwitchesMatchWithoutCaseAndKillEndsTheWalk) {
     std::vector<std::string> args;
     bool kill;
     bool start_hidden;
+    bool update = false;
   };
   const std::vector<Case> cases = {
       {{}, false, false},
@@ -19,11 +20,14 @@ TEST(CommandLine, SwitchesMatchWithoutCaseAndKillEndsTheWalk) {
       {{"-Start", "Start", "/Starting", "x"}, false, false},
       {{"/Start", "/Kill"}, true, true},
       {{"/Kill", "/Start"}, true, false},
+      {{"/update", "/Start"}, false, true, true},
+      {{"/Kill", "/Update"}, true, false, false},
   };
   for (const Case& c : cases) {
     const CommandLine parsed = CommandLine::Parse(c.args);
     EXPECT_EQ(parsed.kill, c.kill) << ::testing::PrintToString(c.args);
     EXPECT_EQ(parsed.start_hidden, c.start_hidden) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.update, c.update) << ::testing::PrintToString(c.args);
   }
 }
 

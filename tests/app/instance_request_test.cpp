@@ -27,6 +27,10 @@ TEST(InstanceRequestReader, RequestsComeWholeHoweverTheStreamIsCut) {
     EXPECT_EQ(got, (std::vector<InstanceRequest>{open, kill}));
   }
   EXPECT_TRUE(open.Known());
+  EXPECT_TRUE(
+      (InstanceRequest{InstanceRequest::kOpenMessage, InstanceRequest::kUpdateTag}.Known()));
+  EXPECT_FALSE(
+      (InstanceRequest{InstanceRequest::kKillMessage, InstanceRequest::kUpdateTag}.Known()));
   EXPECT_FALSE((InstanceRequest{InstanceRequest::kOpenMessage, InstanceRequest::kKillTag}.Known()));
 }
 

@@ -27,6 +27,7 @@
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 #include "ui/program_key.h"
+#include "ui/widgets/main_window_part.h"
 
 namespace tessaron::app {
 namespace {
@@ -44,6 +45,17 @@ class MemoryKey final : public ui::ProgramKey {
 class EnglishSystem final : public ui::SystemLanguage {
  public:
   uint16_t DefaultLanguageId() const override { return 0x0409; }
+};
+
+// Takes the commands the window hands its parts.
+class CommandRecorder final : public ui::MainWindowPart {
+ public:
+  void Build() override {}
+  bool OnCommand(int id) override {
+    ids.push_back(id);
+    return true;
+  }
+  std::vector<int> ids;
 };
 
 // Processes events until `done` holds or five seconds pass.
@@ -114,6 +126,9 @@ class MainWindowTest : public ::testing::Test {
       env.protocol_trace_recording = [this] { return tracer->recording(); };
     }
     window = std::make_unique<CTessaronDlg>(std::move(env));
+    auto recorder = std::make_unique<CommandRecorder>();
+    part_commands = &recorder->ids;
+    window->AddPart(std::move(recorder));
     window->Initialise();
     ASSERT_TRUE(WaitFor([this] { return window->state().presence.init_complete.load(); }));
     WaitWorkers();
@@ -156,6 +171,7 @@ class MainWindowTest : public ::testing::Test {
   int denied = 0;  // keyboards present but closed to the user
   link::TracingTransport* tracer = nullptr;
   std::unique_ptr<CTessaronDlg> window;
+  std::vector<int>* part_commands = nullptr;  // what reached the window's parts
   bool minimises = false;  // whether the pretended window system keeps minimised windows
 };
 
@@ -273,6 +289,45 @@ TEST_F(MainWindowTest, TheMenuChoosesTheLanguageAtOnceAndForTheNextStart) {
   std::tie(title, names) = menu_languages();
   EXPECT_EQ(title, QStringLiteral("Sprache"));
   EXPECT_EQ(names, (Names{{QStringLiteral("English"), false}, {QStringLiteral("Deutsch"), true}}));
+}
+
+// The firmware update dialog (a part's, command 32780) is reached from the Menu button's menu and
+// by "tessaron /Update", whose request shows the window first; never without a keyboard.
+TEST_F(MainWindowTest, TheUpdateDialogIsReachedFromTheMenuAndByTheUpdateRequest) {
+  std::ofstream(root / "bin" / "Lang0409.ini", std::ios::app)
+      << "IDS_BUTTON_MENU_UPDATE=Firmware update...\n";
+  Start(/*start_hidden=*/true);
+  auto update_entry = [this] {
+    QMenu menu;
+    window->FillButtonMenu(menu);
+    for (QAction* a : menu.actions()) {
+      if (a->data().toInt() == CTessaronDlg::kCmdUpdate)
+        return std::make_pair(a->text(), a->isEnabled());
+    }
+    return std::make_pair(QString(), false);
+  };
+  EXPECT_EQ(update_entry(), std::make_pair(QStringLiteral("Firmware update..."), true));
+  QMenu menu;
+  window->FillButtonMenu(menu);
+  for (QAction* a : menu.actions()) {
+    if (a->data().toInt() == CTessaronDlg::kCmdUpdate) a->trigger();
+  }
+  EXPECT_EQ(*part_commands, std::vector<int>{CTessaronDlg::kCmdUpdate});
+
+  part_commands->clear();
+  EXPECT_FALSE(window->isVisible());
+  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("UPDT"), 0);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(*part_commands, std::vector<int>{CTessaronDlg::kCmdUpdate});
+
+  model.SetPlugged(false);
+  ASSERT_TRUE(WaitFor([this] { return window->tray().shownIcon() == CTrayIcon::kIconNoKeyboard; }));
+  Settle();
+  part_commands->clear();
+  EXPECT_FALSE(update_entry().second);
+  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("UPDT"), 0);
+  EXPECT_TRUE(part_commands->empty());
+  EXPECT_EQ(prompter.messages.back(), "No keyboard");
 }
 
 TEST_F(MainWindowTest, UnplugHidesAndReplugDoesNotReopen) {

@@ -1,6 +1,7 @@
 #include "update/widgets/update_dialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <fstream>
 
+#include "keys/english_texts.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_fixture.h"
 #include "profiles/window_fixture.h"
@@ -17,7 +19,15 @@ namespace {
 
 using profiles::testing::TempFolder;
 
-constexpr char kChooseText[] = "请选择正确的更新文件! ";
+class MemorySetting final : public UpdaterSetting {
+ public:
+  std::string Read() const override { return value; }
+  bool Write(const std::string& path) override {
+    value = path;
+    return true;
+  }
+  std::string value;
+};
 
 class UpdateDialogTest : public ::testing::Test {
  protected:
@@ -25,11 +35,15 @@ class UpdateDialogTest : public ::testing::Test {
     profiles::testing::App();
     profiles::testing::WriteSkin(program.path());
     std::filesystem::create_directories(program.path() / "Package");
+    for (const char* id : {kBackupDoneId, kBackupFailedId, kNoUpdaterId, kNoBootModeId,
+                           kNotStartedId, kHandedToId, kNoUpdaterSetId}) {
+      texts.Set(id, id);
+    }
     Open(StartDetached);
   }
   void Open(ProgramStarter starter) {
     dialog = std::make_unique<CTessaron_DlgUpdate>(nullptr, program.path(), working, kb.commands,
-                                                   prompter, std::move(starter));
+                                                   prompter, texts, setting, std::move(starter));
     dialog->show();
   }
   // A program that leaves a mark where the test can see it.
@@ -46,16 +60,22 @@ class UpdateDialogTest : public ::testing::Test {
     dialog->SendCommand(kIdUpdateOpen);
   }
   QString PathBoxText() const { return dialog->ControlAs<QComboBox>(kIdUpdatePath)->currentText(); }
+  QString TextArea() const { return dialog->ControlAs<QLabel>(kIdUpdateText)->text(); }
 
   TempFolder program;
   profiles::testing::VirtualKeyboard kb;
   tessaron::testing::ScriptedPrompter prompter;
+  keys::EnglishTextSource texts;
+  MemorySetting setting;
   profiles::ProfileData working;
   std::filesystem::path marker = program.path() / "marker";
   std::unique_ptr<CTessaron_DlgUpdate> dialog;
 };
 
-TEST_F(UpdateDialogTest, UpdateWithoutAStartableProgramSendsNothing) {
+TEST_F(UpdateDialogTest, WithoutAnUpdaterItSaysSoAndTheKeyboardStaysInNormalMode) {
+  // None is set at first, and the text area says what that means.
+  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  EXPECT_EQ(TextArea(), QString::fromLatin1(kNoUpdaterSetId));
   struct Case {
     const char* what;
     std::function<std::optional<std::string>()> choose;
@@ -76,7 +96,7 @@ TEST_F(UpdateDialogTest, UpdateWithoutAStartableProgramSendsNothing) {
     Choose(c.choose());
     std::filesystem::remove(program.path() / "Package" / "gone");
     dialog->SendCommand(kIdUpdateStart);
-    EXPECT_EQ(prompter.messages, std::vector<std::string>{kChooseText});
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{kNoUpdaterId});
     EXPECT_TRUE(kb.loopback.sent().empty());
     EXPECT_FALSE(kb.model.boot_mode());
     EXPECT_TRUE(dialog->isVisible());
@@ -84,37 +104,40 @@ TEST_F(UpdateDialogTest, UpdateWithoutAStartableProgramSendsNothing) {
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-TEST_F(UpdateDialogTest, UpdateEntersBootModeOnceStartsTheProgramAndCloses) {
+TEST_F(UpdateDialogTest, UpdateStartsTheNamedUpdaterThenEntersBootModeOnceAndCloses) {
   const auto updater = WriteUpdater("updater");
   Choose(updater.string());
   ASSERT_EQ(prompter.file_dialogs.size(), 1u);
   EXPECT_EQ(std::filesystem::path(prompter.file_dialogs[0].initial_dir),
             program.path() / "Package");
-  EXPECT_EQ(dialog->UpdaterPath(), updater);
+  // The choice is the setting, named in the text area, and what a later opening shows.
+  EXPECT_EQ(setting.value, updater.string());
   EXPECT_EQ(PathBoxText(), QString::fromStdString(updater.string()));
+  EXPECT_EQ(TextArea(), QString::fromStdString(std::string(kHandedToId) + "\n" + updater.string()));
+  Choose(std::nullopt);  // cancelling the file dialog keeps it
+  EXPECT_EQ(dialog->UpdaterPath(), updater);
 
+  std::vector<std::string> order;
+  dialog.reset();
+  Open([&](const std::filesystem::path& path) {
+    order.push_back("started");
+    EXPECT_FALSE(kb.model.boot_mode());
+    return StartDetached(path);
+  });
+  EXPECT_EQ(PathBoxText(), QString::fromStdString(updater.string()));
   dialog->SendCommand(kIdUpdateStart);
   EXPECT_TRUE(prompter.messages.empty());
+  EXPECT_EQ(order, std::vector<std::string>{"started"});
   EXPECT_EQ(kb.Commands(), std::vector<uint8_t>{link::kCmdEnterBootMode});
   EXPECT_TRUE(kb.model.boot_mode());
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  EXPECT_EQ(setting.value, updater.string());
   EXPECT_TRUE(profiles::testing::RunEventsUntil([&] { return std::filesystem::exists(marker); }));
 }
 
-TEST_F(UpdateDialogTest, FailuresAfterTheCheckKeepOrClearThePath) {
+TEST_F(UpdateDialogTest, AFailedHandOverNeverLeavesTheKeyboardInBootMode) {
   const auto updater = WriteUpdater("updater");
-  // No keyboard: the request is not sent, the path stays for another try.
-  kb.model.SetPlugged(false);
-  Choose(updater.string());
-  dialog->SendCommand(kIdUpdateStart);
-  EXPECT_EQ(prompter.messages, std::vector<std::string>{"无法进入Boot模式! "});
-  EXPECT_EQ(dialog->UpdaterPath(), updater);
-  EXPECT_TRUE(dialog->isVisible());
-
-  // The program does not start: the path is cleared and the dialog stays.
-  kb.model.SetPlugged(true);
-  prompter.messages.clear();
+  // The updater does not start: the keyboard is not touched.
   dialog.reset();
   int starts = 0;
   Open([&](const std::filesystem::path&) {
@@ -124,24 +147,26 @@ TEST_F(UpdateDialogTest, FailuresAfterTheCheckKeepOrClearThePath) {
   Choose(updater.string());
   dialog->SendCommand(kIdUpdateStart);
   EXPECT_EQ(starts, 1);
-  EXPECT_EQ(prompter.messages, std::vector<std::string>{"无法执行更新文件! "});
-  EXPECT_TRUE(dialog->UpdaterPath().empty());
-  EXPECT_TRUE(PathBoxText().isEmpty());
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{kNotStartedId});
+  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_FALSE(kb.model.boot_mode());
   EXPECT_TRUE(dialog->isVisible());
-}
 
-TEST_F(UpdateDialogTest, ThePathSurvivesReopeningButNotCancel) {
-  const auto updater = WriteUpdater("updater");
-  Choose(updater.string());
-  dialog->hide();
-  dialog->show();
-  EXPECT_EQ(PathBoxText(), QString::fromStdString(updater.string()));
-  Choose(std::nullopt);  // cancelling the file dialog forgets the choice
-  EXPECT_TRUE(dialog->UpdaterPath().empty());
-  Choose(updater.string());
+  // No keyboard to switch: said so, and the updater stays named for another try.
+  prompter.messages.clear();
+  kb.model.SetPlugged(false);
+  dialog.reset();
+  Open([](const std::filesystem::path&) { return true; });
+  dialog->SendCommand(kIdUpdateStart);
+  EXPECT_EQ(prompter.messages, std::vector<std::string>{kNoBootModeId});
+  EXPECT_EQ(dialog->UpdaterPath(), updater);
+  EXPECT_TRUE(dialog->isVisible());
+
+  // Cancel sends nothing.
+  kb.model.SetPlugged(true);
   dialog->SendCommand(kIdUpdateCancel);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_TRUE(dialog->UpdaterPath().empty());
+  EXPECT_FALSE(kb.model.boot_mode());
   EXPECT_TRUE(kb.loopback.sent().empty());
 }
 
@@ -157,11 +182,11 @@ TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
     std::filesystem::path file;
     const char* message;
   };
-  std::vector<Case> cases = {{program.path() / "saved.fwc", "备份成功!"},
-                             {blocker / "inside.fwc", "备份失败,请重新备份!"},
-                             {"/proc/tessaron-backup.fwc", "备份失败,请重新备份!"}};
+  std::vector<Case> cases = {{program.path() / "saved.fwc", kBackupDoneId},
+                             {blocker / "inside.fwc", kBackupFailedId},
+                             {"/proc/tessaron-backup.fwc", kBackupFailedId}};
   // Permissions do not stop the superuser.
-  if (::geteuid() != 0) cases.push_back({read_only / "backup.fwc", "备份失败,请重新备份!"});
+  if (::geteuid() != 0) cases.push_back({read_only / "backup.fwc", kBackupFailedId});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     prompter.messages.clear();

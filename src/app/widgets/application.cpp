@@ -95,7 +95,8 @@ void WaitForApply(CTessaronDlg& window) {
 
 // The profile buttons and menu, Backup and Restore, and the firmware update command.
 void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
-                     const std::filesystem::path& documents, profiles::ProfileSettings& settings) {
+                     const std::filesystem::path& documents, profiles::ProfileSettings& settings,
+                     update::UpdaterSetting& updater) {
   window.AddPart(std::make_unique<DeferredPart>(
       [&window, &parts, &paths, documents, &settings]() -> std::unique_ptr<ui::MainWindowPart> {
         if (window.session() == nullptr) return nullptr;
@@ -125,12 +126,12 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
         parts.profiles = part.get();
         return part;
       }));
-  window.AddPart(
-      std::make_unique<DeferredPart>([&window, &paths]() -> std::unique_ptr<ui::MainWindowPart> {
+  window.AddPart(std::make_unique<DeferredPart>(
+      [&window, &paths, &updater]() -> std::unique_ptr<ui::MainWindowPart> {
         if (window.session() == nullptr) return nullptr;
         return std::make_unique<update::UpdatePart>(
             window, paths.program_dir, window.state().working, window.session()->commands(),
-            window.prompter(), window.language());
+            window.prompter(), window.language(), updater);
       }));
 }
 
@@ -242,15 +243,17 @@ int CTessaronApp::Run(int argc, char** argv) {
     instance.Deliver(SingleInstance::kKillMessage, SingleInstance::kKillTag);
     return 0;
   }
+  const uint32_t open_tag =
+      command_line.update ? SingleInstance::kUpdateTag : SingleInstance::kOpenTag;
   const SingleInstance::Outcome acquired = instance.Acquire();
   if (acquired == SingleInstance::Outcome::kHeld) {
-    instance.Deliver(SingleInstance::kOpenMessage, SingleInstance::kOpenTag);
+    instance.Deliver(SingleInstance::kOpenMessage, open_tag);
     return 0;
   }
   // Without the lock the program cannot know whether it runs twice: one that answers there
   // takes the request as usual; otherwise this one runs, and says why it may not be alone.
   if (acquired == SingleInstance::Outcome::kFailed &&
-      instance.Deliver(SingleInstance::kOpenMessage, SingleInstance::kOpenTag, 1000)) {
+      instance.Deliver(SingleInstance::kOpenMessage, open_tag, 1000)) {
     return 0;
   }
 
@@ -304,10 +307,11 @@ int CTessaronApp::Run(int argc, char** argv) {
   // Outlive the window, whose parts store their settings in them.
   profiles::QtProfileSettings profile_settings;
   keys::QtViewSettings view_settings;
+  update::QtUpdaterSetting updater_setting;
   WindowParts parts;  // outlives the window too: its parts call each other until they are gone
   CTessaronDlg window(std::move(environment));
   AddFollowPart(window);
-  AddProfileParts(window, parts, paths, documents, profile_settings);
+  AddProfileParts(window, parts, paths, documents, profile_settings, updater_setting);
   window.SetApplyBlocker(
       [&parts] { return parts.profiles != nullptr && parts.profiles->RestoreRunning(); });
   AddKeyboardView(window, parts, paths, language, view_settings);
@@ -316,6 +320,11 @@ int CTessaronApp::Run(int argc, char** argv) {
       &instance, &SingleInstance::requestReceived, &window,
       [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
   window.Initialise();
+  if (command_line.update) {
+    QTimer::singleShot(0, &window, [&window] {
+      window.SendRequest(CTessaronDlg::kMsgOpen, SingleInstance::kUpdateTag, 0);
+    });
+  }
   if (acquired == SingleInstance::Outcome::kFailed) {
     const std::string why = instance.FailureText().toStdString();
     std::cerr << "tessaron: the single-instance lock cannot be made, running without it: " << why

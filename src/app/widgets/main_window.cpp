@@ -28,6 +28,8 @@ namespace tessaron::app {
 namespace {
 
 constexpr uint32_t kTagOpen = ui::RequestTag("OPEN");
+// "/Update": the window, then the firmware update dialog.
+constexpr uint32_t kTagUpdate = ui::RequestTag("UPDT");
 // The shutdown request carries K, I, L, L in memory order (0x4C4C494B), unlike the other tags.
 constexpr uint32_t kTagKill = 0x4C4C494B;
 constexpr uint32_t kTagInit = ui::RequestTag("INIT");
@@ -205,6 +207,10 @@ intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lp
   switch (message) {
     case kMsgOpen:
       if (wparam == kTagOpen) OpenRequest();
+      if (wparam == kTagUpdate) {
+        OpenRequest();
+        if (m_state.presence.last_count.load() != 0) OnCommand(kCmdUpdate);
+      }
       return 0;
     case kMsgKill:
       if (wparam == kTagKill) Shutdown();
@@ -468,6 +474,8 @@ void CTessaronDlg::FillButtonMenu(QMenu& menu) {
   AddMenuCommand(&menu, kCmdRestore, Q(Text("IDS_BUTTON_MENU_IMPORT")))
       ->setEnabled(!m_keyboardAbsent);
   AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
+  AddMenuCommand(&menu, kCmdUpdate, Q(Text("IDS_BUTTON_MENU_UPDATE")))
+      ->setEnabled(!m_keyboardAbsent);
   menu.addSeparator();
   QAction* autostart = menu.addAction(Q(Text("IDS_BUTTON_MENU_AUTOSTART")));
   autostart->setCheckable(true);

@@ -22,6 +22,7 @@ class SingleInstance final : public QObject {
   static constexpr const char* kName = "Grgacpma_Erayo_94E";
   static constexpr uint16_t kOpenMessage = InstanceRequest::kOpenMessage;
   static constexpr uint32_t kOpenTag = InstanceRequest::kOpenTag;
+  static constexpr uint32_t kUpdateTag = InstanceRequest::kUpdateTag;
   static constexpr uint16_t kKillMessage = InstanceRequest::kKillMessage;
   static constexpr uint32_t kKillTag = InstanceRequest::kKillTag;
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 
 #include <system_error>
 
@@ -19,6 +20,28 @@ QString PathText(const std::filesystem::path& path) {
 
 }  // namespace
 
+namespace {
+
+QSettings ApplicationSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                   QStringLiteral("Tessaron_Halvane"), QStringLiteral("tessaron"));
+}
+
+constexpr char kUpdaterKey[] = "UPDATE/Updater";
+
+}  // namespace
+
+std::string QtUpdaterSetting::Read() const {
+  return ApplicationSettings().value(QLatin1String(kUpdaterKey)).toString().toStdString();
+}
+
+bool QtUpdaterSetting::Write(const std::string& path) {
+  QSettings settings = ApplicationSettings();
+  settings.setValue(QLatin1String(kUpdaterKey), QString::fromStdString(path));
+  settings.sync();
+  return settings.status() == QSettings::NoError;
+}
+
 bool StartDetached(const std::filesystem::path& program) {
   // No shell and no arguments: the path is run as the program it names and nothing else.
   return QProcess::startDetached(PathText(program), {});
@@ -32,12 +55,15 @@ bool IsStartableProgram(const std::filesystem::path& path) {
 
 CTessaron_DlgUpdate::CTessaron_DlgUpdate(QWidget* owner, std::filesystem::path program_dir,
                                          profiles::ProfileData& working, link::CommandSet& commands,
-                                         Prompter& prompter, ProgramStarter starter)
+                                         Prompter& prompter, const TextSource& texts,
+                                         UpdaterSetting& setting, ProgramStarter starter)
     : ui::CBaseDialog(kUpdateDialogTemplate, owner, program_dir / "Skins" / "UpdateDlg.ini"),
       m_program_dir(std::move(program_dir)),
       m_working(working),
       m_commands(commands),
       m_prompter(prompter),
+      m_texts(texts),
+      m_setting(setting),
       m_starter(std::move(starter)) {
   BindCommand(kIdUpdateBackup, this, &CTessaron_DlgUpdate::BackUp);
   BindCommand(kIdUpdateOpen, this, &CTessaron_DlgUpdate::ChooseUpdater);
@@ -62,34 +88,44 @@ void CTessaron_DlgUpdate::OnInitDialog() {
   PlaceImageButton(kIdUpdateCancel, "CONTROL_CUPButton", faces);
   if (m_text == nullptr) {
     m_text = new QLabel(this);
+    m_text->setWordWrap(true);
     RegisterControl(kIdUpdateText, m_text);
     m_path_box = new QComboBox(this);
     RegisterControl(kIdUpdatePath, m_path_box);
   }
   PlaceControl(kIdUpdateText, "CONTROL_UPStatic");
   PlaceControl(kIdUpdatePath, "CONTROL_UPCombox");
-  SetUpdaterPath(m_updater);
+  // Read at every opening: the setting is what the keyboard will be handed to.
+  ShowUpdaterPath(m_setting.Read());
 }
 
 void CTessaron_DlgUpdate::OnCancel() {
-  SetUpdaterPath({});
+  // The updater stays named: it is a setting, not a choice for one attempt.
   ui::CBaseDialog::OnCancel();
 }
 
-void CTessaron_DlgUpdate::SetUpdaterPath(std::filesystem::path path) {
+QString CTessaron_DlgUpdate::Explanation() const {
+  if (m_updater.empty()) return QString::fromStdString(m_texts.Text(kNoUpdaterSetId));
+  return QString::fromStdString(m_texts.Text(kHandedToId) + "\n" + m_updater.string());
+}
+
+void CTessaron_DlgUpdate::ShowUpdaterPath(std::filesystem::path path) {
   m_updater = std::move(path);
   if (m_path_box == nullptr) return;
   m_path_box->clear();
   if (!m_updater.empty()) m_path_box->addItem(PathText(m_updater));
+  m_text->setText(Explanation());
   update();
 }
+
+void CTessaron_DlgUpdate::Say(const char* id) { m_prompter.Message(m_texts.Text(id)); }
 
 void CTessaron_DlgUpdate::BackUp() {
   const Prompter::FileDialog dialog{"", "*.fwc", "fwc", "(*.fwc)|*.fwc|(*.*)|*.*||"};
   const auto path = m_prompter.SaveFile(dialog);
   if (!path) return;
   const bool written = profiles::Backup(m_working, *path).ok();
-  m_prompter.Message(written ? kBackupDoneMessage : kBackupFailedMessage);
+  Say(written ? kBackupDoneId : kBackupFailedId);
 }
 
 void CTessaron_DlgUpdate::ChooseUpdater() {
@@ -101,32 +137,36 @@ void CTessaron_DlgUpdate::ChooseUpdater() {
   const Prompter::FileDialog dialog{PackageFolder().string(), "*", "", "MyType Files (*)|*||"};
 #endif
   const auto path = m_prompter.OpenFile(dialog);
-  SetUpdaterPath(path ? std::filesystem::path(*path) : std::filesystem::path());
+  // Cancelling the file dialog keeps the updater that was set.
+  if (!path) return;
+  m_setting.Write(*path);
+  ShowUpdaterPath(*path);
 }
 
 void CTessaron_DlgUpdate::Update() {
-  // Checked before the keyboard leaves its firmware: it stays in its boot loader afterwards.
+  // Nothing reaches the keyboard until the updater runs: from its boot loader, only the updater
+  // can bring it back.
   if (!IsStartableProgram(m_updater)) {
-    m_prompter.Message(kNoUpdaterMessage);
+    Say(kNoUpdaterId);
+    return;
+  }
+  if (!m_starter(m_updater)) {
+    Say(kNotStartedId);
     return;
   }
   if (!m_commands.EnterBootMode().ok()) {
-    m_prompter.Message(kNoBootModeMessage);
+    // The updater finds no keyboard in its boot loader and ends; the keyboard works on as it is.
+    Say(kNoBootModeId);
     return;
   }
-  const bool started = m_starter(m_updater);
-  SetUpdaterPath({});
-  if (started) {
-    OnCancel();
-  } else {
-    m_prompter.Message(kNotStartedMessage);
-  }
+  OnCancel();
 }
 
 bool UpdatePart::OnCommand(int id) {
   if (id != kIdFirmwareUpdate) return false;
   if (m_dialog == nullptr) {
-    m_dialog = new CTessaron_DlgUpdate(&m_window, m_program_dir, m_working, m_commands, m_prompter);
+    m_dialog = new CTessaron_DlgUpdate(&m_window, m_program_dir, m_working, m_commands, m_prompter,
+                                       m_texts, m_setting);
   }
   // Names the window in task switchers and for screen readers, in the language of the moment.
   m_dialog->setWindowTitle(QString::fromStdString(m_texts.Text("IDS_UPDATE_TITLE")));

@@ -28,11 +28,29 @@ inline constexpr int kIdUpdateBackup = 1182;
 // The main window's command that opens the dialog.
 inline constexpr int kIdFirmwareUpdate = 32780;
 
-inline constexpr char kBackupDoneMessage[] = "备份成功!";
-inline constexpr char kBackupFailedMessage[] = "备份失败,请重新备份!";
-inline constexpr char kNoUpdaterMessage[] = "请选择正确的更新文件! ";
-inline constexpr char kNoBootModeMessage[] = "无法进入Boot模式! ";
-inline constexpr char kNotStartedMessage[] = "无法执行更新文件! ";
+// The dialog's texts (the Chinese files hold them as the hand-over first had them).
+inline constexpr char kBackupDoneId[] = "IDS_UPDATE_BACKUP_DONE";
+inline constexpr char kBackupFailedId[] = "IDS_UPDATE_BACKUP_FAILED";
+inline constexpr char kNoUpdaterId[] = "IDS_UPDATE_CHOOSE_UPDATER";
+inline constexpr char kNoBootModeId[] = "IDS_UPDATE_NO_BOOT_MODE";
+inline constexpr char kNotStartedId[] = "IDS_UPDATE_NOT_STARTED";
+inline constexpr char kHandedToId[] = "IDS_UPDATE_HANDED_TO";
+inline constexpr char kNoUpdaterSetId[] = "IDS_UPDATE_NO_UPDATER_SET";
+
+// Where the chosen updater is kept between runs; none until the user chooses one.
+class UpdaterSetting {
+ public:
+  virtual ~UpdaterSetting() = default;
+  virtual std::string Read() const = 0;
+  virtual bool Write(const std::string& path) = 0;
+};
+
+// "UPDATE/Updater" in the application's settings.
+class QtUpdaterSetting final : public UpdaterSetting {
+ public:
+  std::string Read() const override;
+  bool Write(const std::string& path) override;
+};
 
 // Starts a program by path, detached, without a shell and without arguments; false when it did
 // not start.
@@ -43,17 +61,21 @@ bool StartDetached(const std::filesystem::path& program);
 // followed) that the user may execute.
 bool IsStartableProgram(const std::filesystem::path& path);
 
-// The firmware update hand-over: back up the configuration, pick the updater, put the keyboard
-// into its boot loader and start the updater.
+// The firmware update hand-over: back up the configuration, name the updater, start it and put
+// the keyboard into its boot loader. The updater is started first: a keyboard in its boot loader
+// cannot be brought back by this program, so it only goes there once the updater runs.
 class CTessaron_DlgUpdate final : public ui::CBaseDialog {
   Q_OBJECT
  public:
   CTessaron_DlgUpdate(QWidget* owner, std::filesystem::path program_dir,
                       profiles::ProfileData& working, link::CommandSet& commands,
-                      Prompter& prompter, ProgramStarter starter = StartDetached);
+                      Prompter& prompter, const TextSource& texts, UpdaterSetting& setting,
+                      ProgramStarter starter = StartDetached);
 
-  // The chosen updater; empty until chosen and after every update attempt or cancel.
+  // The updater the keyboard will be handed to (the setting); empty when none is set.
   const std::filesystem::path& UpdaterPath() const { return m_updater; }
+  // What the text area says.
+  QString Explanation() const;
   std::filesystem::path PackageFolder() const { return m_program_dir / "Package"; }
 
  protected:
@@ -64,12 +86,15 @@ class CTessaron_DlgUpdate final : public ui::CBaseDialog {
   void BackUp();
   void ChooseUpdater();
   void Update();
-  void SetUpdaterPath(std::filesystem::path path);
+  void ShowUpdaterPath(std::filesystem::path path);
+  void Say(const char* id);
 
   std::filesystem::path m_program_dir;
   profiles::ProfileData& m_working;
   link::CommandSet& m_commands;
   Prompter& m_prompter;
+  const TextSource& m_texts;
+  UpdaterSetting& m_setting;
   ProgramStarter m_starter;
   std::filesystem::path m_updater;
   bool m_pictures_checked = false;
@@ -82,13 +107,14 @@ class UpdatePart final : public ui::MainWindowPart {
  public:
   UpdatePart(ui::CBaseDialog& window, std::filesystem::path program_dir,
              profiles::ProfileData& working, link::CommandSet& commands, Prompter& prompter,
-             const TextSource& texts)
+             const TextSource& texts, UpdaterSetting& setting)
       : m_window(window),
         m_program_dir(std::move(program_dir)),
         m_working(working),
         m_commands(commands),
         m_prompter(prompter),
-        m_texts(texts) {}
+        m_texts(texts),
+        m_setting(setting) {}
 
   void Build() override {}
   bool OnCommand(int id) override;
@@ -102,6 +128,7 @@ class UpdatePart final : public ui::MainWindowPart {
   link::CommandSet& m_commands;
   Prompter& m_prompter;
   const TextSource& m_texts;
+  UpdaterSetting& m_setting;
   CTessaron_DlgUpdate* m_dialog = nullptr;  // owned by the window
 };
 
