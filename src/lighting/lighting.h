@@ -109,7 +109,13 @@ class Lighting {
   Changes SetPaintColour(Colour colour);
   Changes SetTool(int tool);
   Changes FillUserModeList();
+  // Replaces the profile's ten layouts with the factory ones; the file they were in is kept
+  // beside it (KeptUserModesPath) until the next restore.
   Changes RestoreUserModes(int profile);
+  // Swaps the profile's layouts with those the last restore kept, and loads them; kChangeNone
+  // when none were kept.
+  Changes BringBackUserModes(int profile);
+  std::filesystem::path KeptUserModesPath(int profile) const;
   // Flags become 1 exactly where a key's colour equals its profile's recorded base colour.
   void RecomputeFollowFlags();
   // Reads the per-key colours of profiles 0..2 into the host table (inside an open bracket);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -17,6 +19,13 @@ constexpr int kSlotChunk = 54;  // bytes per key-colour request
 constexpr int kKeysPerChunk = kSlotChunk / 3;
 constexpr int kSendChunks = 8;       // keys 0..143
 constexpr int kReadBackChunks = 10;  // the last one overhangs the slot
+
+// nullopt when the file cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -234,10 +243,34 @@ void Lighting::SeedMissingUserModeFiles() {
 Changes Lighting::RestoreUserModes(int profile) {
   if (profile < 0 || profile >= KeyColourTable::kProfiles) return kChangeNone;
   // A missing factory file gives an empty file, which reads as the defaults.
-  std::string factory;
-  std::ifstream in(UserModeFile::PathFor(m_factoryPrefix, kFactoryUserModeFile), std::ios::binary);
-  if (in) factory.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  WriteFileAtomically(UserModeFile::PathFor(m_userModePrefix, profile), factory);
+  const std::filesystem::path path = UserModeFile::PathFor(m_userModePrefix, profile);
+  // The user's layouts stay in a file of their own, for the menu's way back.
+  if (std::optional<std::string> mine = ReadWholeFile(path)) {
+    if (!WriteFileAtomically(KeptUserModesPath(profile), *mine)) return kChangeNone;
+  }
+  const std::string factory =
+      ReadWholeFile(UserModeFile::PathFor(m_factoryPrefix, kFactoryUserModeFile)).value_or("");
+  WriteFileAtomically(path, factory);
+  Changes changes = kChangeFile;
+  if (profile == current_profile()) changes |= FillUserModeList();
+  return changes | LoadUserMode(profile);
+}
+
+std::filesystem::path Lighting::KeptUserModesPath(int profile) const {
+  std::filesystem::path path = UserModeFile::PathFor(m_userModePrefix, profile);
+  path += ".bak";
+  return path;
+}
+
+Changes Lighting::BringBackUserModes(int profile) {
+  if (profile < 0 || profile >= KeyColourTable::kProfiles) return kChangeNone;
+  const std::filesystem::path path = UserModeFile::PathFor(m_userModePrefix, profile);
+  const std::optional<std::string> kept = ReadWholeFile(KeptUserModesPath(profile));
+  if (!kept) return kChangeNone;
+  // A swap: what the bring-back replaces can be brought back the same way.
+  const std::string current = ReadWholeFile(path).value_or("");
+  if (!WriteFileAtomically(path, *kept)) return kChangeNone;
+  WriteFileAtomically(KeptUserModesPath(profile), current);
   Changes changes = kChangeFile;
   if (profile == current_profile()) changes |= FillUserModeList();
   return changes | LoadUserMode(profile);

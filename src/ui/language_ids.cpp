@@ -344,6 +344,10 @@ constexpr std::string_view kTextIds[] = {
     "IDS_UPDATE_NOT_STARTED",
     "IDS_UPDATE_HANDED_TO",
     "IDS_UPDATE_NO_UPDATER_SET",
+    "IDS_MAIN_PROMPT_DEFAULT_LAYOUTS",  // ours: the reset replaces the colour layouts, and their way back
+    "IDS_BUTTON_MENU_LAYOUTS_BACK",
+    "IDS_LAYOUTS_NONE_KEPT",
+    "IDS_LAYOUTS_BROUGHT_BACK",
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
@@ -354,7 +358,7 @@ static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 
 // access, no transport library, no instance lock, the profile dialog's headers and its close, the
 // language choice
 static_assert(std::size(kTextIds) ==
-              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3 + 1 + 3 + 8);
+              110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 1 + 3 + 1 + 3 + 8 + 4);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

@@ -688,6 +688,18 @@ TEST_F(KeyWidgets, TooltipsSayWhatKeysDoAndResetClearsThem) {
   EXPECT_EQ(Entry(256), (KeyEntry{.code = 0x0301}));
 }
 
+TEST_F(KeyWidgets, TheResetsQuestionNamesTheColourLayoutsWhenItReplacesThem) {
+  texts.Set("IDS_MAIN_PROMPT_DEFAULT_LAYOUTS", "Reset, colour layouts too?");
+  for (const bool on : {false, true}) {
+    per_key_colour = on;
+    prompter.questions.clear();
+    prompter.yes_no = {false};
+    view->ResetAllKeys();
+    EXPECT_EQ(prompter.questions,
+              std::vector<std::string>{on ? "Reset, colour layouts too?" : "Reset?"});
+  }
+}
+
 TEST_F(KeyWidgets, KeyboardPagesAndBanks) {
   EXPECT_TRUE(window->Control(1010)->isEnabled());
   EXPECT_FALSE(window->Control(kDButtonIds[0])->isEnabled());

@@ -274,5 +274,36 @@ TEST_F(UserModeTest, RestoreCopiesTheFactoryFileOrFallsBackToDefaults) {
   EXPECT_EQ(lighting.user_mode_names()[3], "0");
 }
 
+TEST_F(UserModeTest, TheLayoutsARestoreReplacesAreKeptAndComeBack) {
+  const std::string factory = "[MODENAME]\n3=Ocean\n[Mode3]\n64=0,0,255,0\n";
+  const std::string mine = "[PRESENTMODE]\nmode=2\n[MODENAME]\n2=Mine\n[Mode2]\n64=0,255,0,0\n";
+  WriteText(UserFile(3), factory);
+  WriteText(UserFile(0), mine);
+  const auto kept = lighting.KeptUserModesPath(0);
+  EXPECT_EQ(kept.filename(), UserFile(0).filename().string() + ".bak");
+  EXPECT_EQ(lighting.BringBackUserModes(0), kChangeNone);  // nothing kept yet
+
+  lighting.RestoreUserModes(0);
+  EXPECT_EQ(ReadText(UserFile(0)), factory);
+  EXPECT_EQ(ReadText(kept), mine);
+  // No temporary file is left beside them.
+  for (const auto& entry : std::filesystem::directory_iterator(UserFile(0).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == UserFile(0).filename() || name == UserFile(3).filename() ||
+                name == kept.filename() || name == "wskb.ini")
+        << name;
+  }
+
+  // Brought back: the file, the list, the shown layout and the keyboard's colours; what they
+  // replace is kept the same way.
+  EXPECT_NE(lighting.BringBackUserModes(0), kChangeNone);
+  EXPECT_EQ(ReadText(UserFile(0)), mine);
+  EXPECT_EQ(ReadText(kept), factory);
+  EXPECT_EQ(lighting.user_mode_names()[2], "Mine");
+  EXPECT_EQ(lighting.current_user_mode(), 2);
+  EXPECT_EQ(lighting.key_colour_table().Get(0, 64), kGreen);
+  EXPECT_EQ(model.memories().key_colours[64 * 3 + 1], 255);
+}
+
 }  // namespace
 }  // namespace tessaron::lighting::testing

@@ -18,6 +18,7 @@
 #include "focus/widgets/follow_part.h"
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
+#include "lighting/widgets/lighting_panel_ids.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_file.h"
 #include "ui/widgets/qt_prompter.h"
@@ -475,6 +476,8 @@ void CTessaronDlg::FillButtonMenu(QMenu& menu) {
       ->setEnabled(!m_keyboardAbsent);
   AddMenuCommand(&menu, kCmdBackup, Q(Text("IDS_BUTTON_MENU_EXPORT")));
   AddMenuCommand(&menu, kCmdUpdate, Q(Text("IDS_BUTTON_MENU_UPDATE")))
+      ->setEnabled(!m_keyboardAbsent);
+  AddMenuCommand(&menu, lighting::kCmdBringBackLayouts, Q(Text("IDS_BUTTON_MENU_LAYOUTS_BACK")))
       ->setEnabled(!m_keyboardAbsent);
   menu.addSeparator();
   QAction* autostart = menu.addAction(Q(Text("IDS_BUTTON_MENU_AUTOSTART")));

@@ -285,7 +285,15 @@ void KeyboardView::ResetKeyButton(int entry_number) {
 }
 
 void KeyboardView::ResetAllKeys() {
-  if (!m_context.prompter.AskYesNo(m_context.texts.Text("IDS_MAIN_PROMPT_DEFAULT"), true)) return;
+  // With the per-key colours on, the reset also replaces the ten named layouts: the question
+  // says so, and where they are kept.
+  const bool layouts_too = m_hooks.per_key_colour_on && m_hooks.per_key_colour_on();
+  if (!m_context.prompter.AskYesNo(
+          m_context.texts.Text(layouts_too ? "IDS_MAIN_PROMPT_DEFAULT_LAYOUTS"
+                                           : "IDS_MAIN_PROMPT_DEFAULT"),
+          true)) {
+    return;
+  }
   bool reset = false;
   {
     std::lock_guard lock(m_context.working.lock());
@@ -310,10 +318,7 @@ void KeyboardView::ResetAllKeys() {
     for (const KeyButton& key : KeyButtons()) ResetKeyButton(KeyCodeToIndex(key.key_code));
     if (m_hooks.enable_apply) m_hooks.enable_apply();
   }
-  if (m_hooks.per_key_colour_on && m_hooks.per_key_colour_on() &&
-      m_hooks.restore_lighting_defaults) {
-    m_hooks.restore_lighting_defaults();
-  }
+  if (layouts_too && m_hooks.restore_lighting_defaults) m_hooks.restore_lighting_defaults();
   if (m_hooks.run_apply) m_hooks.run_apply();
 }
 

@@ -549,6 +549,9 @@ void LightingPanel::SwitchOff() {
 bool LightingPanel::OnCommand(int id) {
   if (!m_built) return false;
   switch (id) {
+    case kCmdBringBackLayouts:
+      BringBackLayouts();
+      return true;
     case kIdSwitchPicture:
       TogglePanelSwitch();
       return true;
@@ -679,6 +682,21 @@ void LightingPanel::RestoreLightingDefaults() {
   m_lighting->RestoreDefaults();
   BuildPanel();
   if (Editable()) ShowKeyColours(m_preview->SelectEffect(Input()));
+}
+
+void LightingPanel::BringBackLayouts() {
+  if (!m_keyboardPresent) {
+    m_prompter.Message(m_language.Text("IDS_MAIN_KEYBOARD_ABSENT"));
+    return;
+  }
+  const int profile = m_lighting->current_profile();
+  if (m_lighting->BringBackUserModes(profile) == kChangeNone) {
+    m_prompter.Message(m_language.Text("IDS_LAYOUTS_NONE_KEPT"));
+    return;
+  }
+  BuildPanel();
+  if (Editable()) ShowKeyColours(m_preview->SelectEffect(Input()));
+  m_prompter.Message(m_language.Text("IDS_LAYOUTS_BROUGHT_BACK"));
 }
 
 // ---- Key buttons and the preview

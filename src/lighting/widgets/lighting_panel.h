@@ -94,6 +94,9 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void BuildPanel();
   // The reset of all keys: restores the lighting defaults while the panel is on.
   void RestoreLightingDefaults();
+  // The current profile's colour layouts as they were before the last reset (swapped with the
+  // present ones); says so when no reset replaced any.
+  void BringBackLayouts();
   // The busy indicator of Apply: shows the busy picture and runs its frames, or stops and hides
   // it. Safe from any thread.
   void ShowBusy(bool shown);

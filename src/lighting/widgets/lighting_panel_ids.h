@@ -7,6 +7,8 @@ namespace tessaron::lighting {
 // Control ids of the lighting panel on the main window (the range 1146..1198 belongs to the
 // lighting panel and the per-key colours; 1174 is the Fn key button of the keyboard view).
 inline constexpr int kIdEffectCombo = 1146;
+// The window's menu command that brings back the colour layouts the last reset replaced.
+inline constexpr int kCmdBringBackLayouts = 32790;
 inline constexpr int kIdSwitchPicture = 1147;
 inline constexpr int kIdSwitchLabel = 1148;
 inline constexpr int kIdBrightnessLabel = 1149;
