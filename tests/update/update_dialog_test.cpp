@@ -203,16 +203,10 @@ TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
 
 // The window title comes from the language of the moment each time the dialog opens.
 TEST_F(UpdateDialogTest, PartTitlesTheDialogInTheCurrentLanguage) {
-  struct Texts final : TextSource {
-    std::string Text(std::string_view id) const override {
-      return id == "IDS_UPDATE_TITLE" ? title : "#Error";
-    }
-    std::string title = "Firmware update";
-  } texts;
   ui::CBaseDialog window(0, nullptr, program.path() / "Skins" / "UpdateDlg.ini");
-  UpdatePart part(window, program.path(), working, kb.commands, prompter, texts);
+  UpdatePart part(window, program.path(), working, kb.commands, prompter, texts, setting);
   for (const char* title : {"Firmware update", "固件更新"}) {
-    texts.title = title;
+    texts.Set("IDS_UPDATE_TITLE", title);
     ASSERT_TRUE(part.OnCommand(kIdFirmwareUpdate));
     ASSERT_NE(part.Dialog(), nullptr);
     EXPECT_EQ(part.Dialog()->windowTitle().toStdString(), title);
