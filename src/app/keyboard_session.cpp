@@ -11,12 +11,14 @@ KeyboardSession::KeyboardSession(SharedState& state, std::unique_ptr<link::Trans
       m_link(*m_transport, clock),
       m_commands(m_link),
       m_events(state.link, *m_transport, window, clock),
-      m_presence(state.presence, m_commands, window, clock) {
+      m_presence(state.presence, m_commands, window, clock, m_worker) {
+  m_commands.SetStopCheck([this] { return m_worker.Stopping(); });
   m_events.SetPresence(&m_presence);
   m_link.SetListener(&m_events);
 }
 
 KeyboardSession::~KeyboardSession() {
+  m_worker.Stop();
   m_link.SetListener(nullptr);
   m_events.SetPresence(nullptr);
   WaitIdle();
@@ -30,9 +32,11 @@ int KeyboardSession::Start(const std::function<void(link::Transport&)>& register
 }
 
 void KeyboardSession::WaitIdle() {
-  m_presence.WaitIdle();
+  m_worker.WaitIdle();
   m_events.WaitIdle();
 }
+
+void KeyboardSession::Stop() { m_worker.Stop(); }
 
 std::unique_ptr<KeyboardSession::Context> KeyboardSession::MakeContext(Prompter& prompter,
                                                                        const TextSource& texts) {
@@ -40,22 +44,21 @@ std::unique_ptr<KeyboardSession::Context> KeyboardSession::MakeContext(Prompter&
                                    m_state.presence.macro_capacity.load(), prompter, texts);
 }
 
-ApplyOutcome RunApply(KeyboardSession& session, SharedState& state, Prompter& prompter,
+ApplyOutcome RunApply(KeyboardSession& session, link::PresenceState& presence,
+                      profiles::ProfileData& snapshot, bool changes, Prompter& prompter,
                       const TextSource& texts, const std::filesystem::path& documents) {
   const int active = profiles::ReadActiveProfile(session.commands());
-  state.presence.active_profile.store(active);
+  presence.active_profile.store(active);
   if (active >= 3) return ApplyOutcome::kSkippedDefaultProfile;
-  if (!state.apply_enabled.load()) return ApplyOutcome::kNothingToApply;
+  if (!changes) return ApplyOutcome::kNothingToApply;
   auto context = session.MakeContext(prompter, texts);
-  std::lock_guard working(state.working.lock());
-  const bool saved = profiles::SaveToWorkingFile(state.working, documents).ok();
+  auto download = std::make_unique<profiles::ProfileData>();
+  const bool saved = profiles::SaveToWorkingFile(snapshot, documents).ok();
   const bool downloaded =
-      saved && profiles::PrepareAndDownload(context->keyboard, state.working, state.download,
+      saved && profiles::PrepareAndDownload(context->keyboard, snapshot, *download,
                                             /*all=*/false)
                    .ok();
-  if (!downloaded) return ApplyOutcome::kFailed;
-  state.apply_enabled.store(false);
-  return ApplyOutcome::kApplied;
+  return downloaded ? ApplyOutcome::kApplied : ApplyOutcome::kFailed;
 }
 
 }  // namespace tessaron::app

@@ -9,6 +9,7 @@
 #include "base/text_source.h"
 #include "link/commands.h"
 #include "link/device_presence.h"
+#include "link/keyboard_worker.h"
 #include "link/link.h"
 #include "link/link_events.h"
 #include "link/transport.h"
@@ -19,7 +20,7 @@ namespace tessaron::app {
 
 // The keyboard as the running program reaches it: the transport with the link on top, the
 // handlers of the keyboard's own reports and the presence handler, wired in the order the
-// binding requires.
+// binding requires, and the keyboard worker that runs every transaction.
 class KeyboardSession {
  public:
   KeyboardSession(SharedState& state, std::unique_ptr<link::Transport> transport,
@@ -32,12 +33,16 @@ class KeyboardSession {
   // needs), reads the device count and hands it to the presence handler. Returns the count.
   int Start(const std::function<void(link::Transport&)>& register_channels);
 
-  // Waits until no presence or tray worker runs any more.
+  // Waits until the keyboard worker and the tray workers have run what they were given.
   void WaitIdle();
+  // Stops the keyboard worker: the job in hand ends (no block of it half written), the rest are
+  // dropped. Nothing runs on the keyboard afterwards.
+  void Stop();
 
   link::Transport& transport() { return *m_transport; }
   link::CommandSet& commands() { return m_commands; }
   link::DevicePresence& presence() { return m_presence; }
+  link::KeyboardWorker& worker() { return m_worker; }
 
   // What the configuration operations need of the keyboard, as known right now.
   struct Context {
@@ -55,15 +60,18 @@ class KeyboardSession {
   std::unique_ptr<link::Transport> m_transport;
   link::Link m_link;
   link::CommandSet m_commands;
+  link::KeyboardWorker m_worker;
   link::LinkEvents m_events;
   link::DevicePresence m_presence;
 };
 
-// Apply's keyboard work: read the active profile (the default profile is never applied), then,
-// when there are unapplied changes, save the working copy to the working file and download the
-// active profile's layer. Returns true when the Apply button is to be disabled.
+// Apply's keyboard work, on the keyboard worker with its own copy of the working copy: read the
+// active profile (the default profile is never applied), then, when there are unapplied changes,
+// save the copy to the working file and download the active profile's layer. It holds nothing the
+// UI thread uses, so the UI may keep editing (and the prompter may wait for the user) meanwhile.
 enum class ApplyOutcome { kSkippedDefaultProfile, kNothingToApply, kApplied, kFailed };
-ApplyOutcome RunApply(KeyboardSession& session, SharedState& state, Prompter& prompter,
+ApplyOutcome RunApply(KeyboardSession& session, link::PresenceState& presence,
+                      profiles::ProfileData& snapshot, bool changes, Prompter& prompter,
                       const TextSource& texts, const std::filesystem::path& documents);
 
 }  // namespace tessaron::app

@@ -67,12 +67,16 @@ class CommandSet {
 
   // Called after every report exchanged, for progress indications of long transfers.
   void SetReportObserver(std::function<void()> observer) { m_observer = std::move(observer); }
+  // While it holds, no block of several reports is started (no device): a program that is going
+  // away finishes the block in hand and starts no other, so no block is left half written.
+  void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
 
   Link& link() { return m_link; }
 
  private:
   Link& m_link;
   std::function<void()> m_observer;
+  std::function<bool()> m_stop;
 
   // One transaction and the status mapping; the reply is copied to *reply on kOk.
   Status Exchange(const Report& request, Report* reply);

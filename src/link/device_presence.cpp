@@ -10,29 +10,13 @@
 namespace tessaron::link {
 
 DevicePresence::DevicePresence(PresenceState& state, CommandSet& commands, WindowNotifier& window,
-                               Clock& clock)
-    : m_state(state), m_commands(commands), m_window(window), m_clock(clock) {}
+                               Clock& clock, KeyboardWorker& worker)
+    : m_state(state), m_commands(commands), m_window(window), m_clock(clock), m_worker(worker) {}
 
-DevicePresence::~DevicePresence() { m_workers.JoinAll(); }
+DevicePresence::~DevicePresence() { m_worker.WaitIdle(); }
 
 void DevicePresence::Start(uint32_t count) {
-  uint64_t ticket;
-  {
-    std::lock_guard lock(m_orderMutex);
-    ticket = m_nextTicket++;
-  }
-  m_workers.Start([this, count, ticket] {
-    {
-      std::unique_lock lock(m_orderMutex);
-      m_turn.wait(lock, [&] { return m_serving == ticket; });
-    }
-    Handle(count);
-    {
-      std::lock_guard lock(m_orderMutex);
-      ++m_serving;
-    }
-    m_turn.notify_all();
-  });
+  m_worker.Post([this, count] { Handle(count); });
 }
 
 void DevicePresence::Handle(uint32_t count) {

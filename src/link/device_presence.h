@@ -1,15 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 #include "base/clock.h"
 #include "keys/default_key_map.h"
 #include "link/commands.h"
+#include "link/keyboard_worker.h"
 #include "link/window_notifier.h"
-#include "link/workers.h"
 
 namespace tessaron::link {
 
@@ -44,30 +43,26 @@ class DevicePresence {
   static constexpr Millis kInitPoll{50};
   static constexpr const char* kDefaultMapPrompt = "IDS_MIAN_DEFAULT_PROMPT";
 
-  DevicePresence(PresenceState& state, CommandSet& commands, WindowNotifier& window, Clock& clock);
+  DevicePresence(PresenceState& state, CommandSet& commands, WindowNotifier& window, Clock& clock,
+                 KeyboardWorker& worker);
   ~DevicePresence();
   DevicePresence(const DevicePresence&) = delete;
   DevicePresence& operator=(const DevicePresence&) = delete;
 
-  // Handles the count on a worker of its own. Workers run one at a time, in the order started,
-  // so quick changes always end in the state of the last count.
+  // Handles the count on the keyboard worker, in turn with every other transaction, so quick
+  // changes always end in the state of the last count.
   void Start(uint32_t count);
   // The handler itself, on the calling thread.
   void Handle(uint32_t count);
-  // Waits for every worker started so far.
-  void WaitIdle() { m_workers.JoinAll(); }
+  // Waits for every count handed over so far.
+  void WaitIdle() { m_worker.WaitIdle(); }
 
  private:
   PresenceState& m_state;
   CommandSet& m_commands;
   WindowNotifier& m_window;
   Clock& m_clock;
-
-  std::mutex m_orderMutex;
-  std::condition_variable m_turn;
-  uint64_t m_nextTicket = 0;
-  uint64_t m_serving = 0;
-  WorkerGroup m_workers;
+  KeyboardWorker& m_worker;
 
   void Arrive();
   void Leave();

@@ -348,6 +348,7 @@ constexpr std::string_view kTextIds[] = {
     "IDS_BUTTON_MENU_LAYOUTS_BACK",
     "IDS_LAYOUTS_NONE_KEPT",
     "IDS_LAYOUTS_BROUGHT_BACK",
+    "IDS_MAIN_KEYBOARD_READING",  // ours: the window waits for the keyboard's configuration
 };
 // clang-format on
 // + start at login, the capture hint, the key picker, kept by the program, the three texts of an
@@ -357,6 +358,11 @@ constexpr std::string_view kTextIds[] = {
 // layouts a reset replaces
 static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 18 +
                                          1 + 1 + 3 + 1 + 3 + 8 + 4);
+// access, the update dialog's title, the follow rules
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 18);
+// access, the update dialog's title
+// access, reading the keyboard
+static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};

@@ -58,9 +58,15 @@ struct Rig {
   ~Rig() { session.reset(); }
 
   ApplyOutcome Apply() {
-    state.apply_enabled.store(true);
-    const ApplyOutcome outcome = RunApply(*session, state, prompter, english, documents.path());
+    profiles::ProfileData snapshot;
+    {
+      std::lock_guard lock(state.working.lock());
+      snapshot.AssignContent(state.working);
+    }
+    const ApplyOutcome outcome = RunApply(*session, state.presence, snapshot, /*changes=*/true,
+                                          prompter, english, documents.path());
     session->WaitIdle();
+    state.apply_enabled.store(outcome != ApplyOutcome::kApplied);
     return outcome;
   }
 };

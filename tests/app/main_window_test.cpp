@@ -18,9 +18,11 @@
 #include <QTimer>
 #include <fstream>
 
+#include "../profiles/profile_fixture.h"
 #include "keys/default_key_map.h"
 #include "keys/english_texts.h"
 #include "link/commands.h"
+#include "macros/macro_record.h"
 #include "profiles/assignments.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_file.h"
@@ -105,7 +107,7 @@ class MainWindowTest : public ::testing::Test {
     MainWindowEnvironment env;
     env.paths = ProgramPaths::FromExecutable(root / "bin" / "tessaron", root / "docs");
     env.documents = root / "docs";
-    env.prompter = &prompter;
+    env.prompter = prompter_override != nullptr ? prompter_override : &prompter;
     env.clock = &clock;
     env.language = language.get();
     env.start_hidden = start_hidden;
@@ -141,15 +143,20 @@ class MainWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  // The keyboard's workers may be waiting for this thread to serve a request they sent.
+  // The keyboard worker hands its results to this thread, which may give it more work: served
+  // until both rest.
   void WaitWorkers() {
-    std::atomic<bool> idle{false};
-    std::thread waiter([&] {
-      window->session()->WaitIdle();
-      idle.store(true);
-    });
-    while (!idle.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    waiter.join();
+    for (int quiet = 0; quiet < 3;) {
+      std::atomic<bool> idle{false};
+      std::thread waiter([&] {
+        window->session()->WaitIdle();
+        idle.store(true);
+      });
+      while (!idle.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      waiter.join();
+      QCoreApplication::processEvents();
+      quiet = window->session()->worker().Busy() || window->Reading() ? 0 : quiet + 1;
+    }
   }
 
   size_t SentWithCommand(uint8_t command) const {
@@ -164,6 +171,7 @@ class MainWindowTest : public ::testing::Test {
   EnglishSystem system;
   std::unique_ptr<ui::Language> language;
   testing::ScriptedPrompter prompter;
+  Prompter* prompter_override = nullptr;
   ManualClock clock;
   vkbd::DeviceModel model;
   testing::LoopbackTransport* loopback = nullptr;
@@ -399,6 +407,83 @@ TEST_F(MainWindowTest, ApplyDownloadsTheActiveLayerOnAWorker) {
   EXPECT_FALSE(window->state().apply_enabled.load());
   EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), 7u);
   EXPECT_NE(model.memories().key_blocks, vkbd::Memories::Factory().key_blocks);
+}
+
+// Stands for the user's dialog: while it is open, the window's handlers run and edit.
+class EditingPrompter final : public Prompter {
+ public:
+  std::function<void()> while_open;
+  std::vector<std::string> messages;
+  std::vector<QThread*> threads;
+
+  void Message(std::string_view text, std::string_view) override {
+    messages.emplace_back(text);
+    threads.push_back(QThread::currentThread());
+    if (while_open) while_open();
+  }
+  bool AskYesNo(std::string_view, bool) override { return false; }
+  std::optional<std::string> OpenFile(const FileDialog&) override { return std::nullopt; }
+  std::optional<std::string> SaveFile(const FileDialog&) override { return std::nullopt; }
+  std::optional<uint32_t> ChooseColour(uint32_t) override { return std::nullopt; }
+};
+
+// Apply's worker asks the user while the window goes on: the handlers that run meanwhile take the
+// working copy (the worker holds nothing of theirs), and what they change keeps Apply on.
+TEST_F(MainWindowTest, ApplyAsksWhileTheWindowKeepsEditing) {
+  const macros::MacroRecord macro =
+      profiles::testing::SampleMacro(7, std::u16string(120, u'N'), 60, 1);
+  const macros::MacroSizes sizes = macros::ComputeSizes(std::span(&macro, 1));
+  const size_t room_without_names = (sizes.without_names + 127) / 128;
+  ASSERT_LT(room_without_names * 128, sizes.with_names);
+  struct Case {
+    const char* name;
+    size_t capacity_units;
+    const char* message;
+    ApplyOutcome outcome;
+    size_t key_chunks;
+  };
+  const Case cases[] = {
+      {"no room for the macros", 0, profiles::kMacroSpaceMessage, ApplyOutcome::kFailed, 0},
+      {"no room for the names", room_without_names, profiles::kNamesDroppedMessage,
+       ApplyOutcome::kApplied, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditingPrompter editing;
+    prompter_override = &editing;
+    auto memories = vkbd::Memories::Factory();
+    memories.device_block[link::kDeviceBlockMacroCapacity] = static_cast<uint8_t>(c.capacity_units);
+    model.SetMemories(memories);
+    Start(/*start_hidden=*/true);
+    editing.while_open = [this] {
+      {
+        std::lock_guard lock(window->state().working.lock());
+        profiles::SetAssignment(window->state().working, 0, 0x1F, 1, 0, 0);  // S: disabled
+      }
+      window->SetApplyEnabled(true);
+    };
+    {
+      std::lock_guard lock(window->state().working.lock());
+      window->state().working.macros() = {macro};
+    }
+    window->SetApplyEnabled(true);
+    std::optional<int> outcome;
+    QObject::connect(window.get(), &CTessaronDlg::applyFinished, [&](int o) { outcome = o; });
+    loopback->ClearSent();
+    window->Apply();
+    ASSERT_TRUE(WaitFor([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, static_cast<int>(c.outcome));
+    EXPECT_EQ(editing.messages, std::vector<std::string>{c.message});
+    for (QThread* thread : editing.threads) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_EQ(SentWithCommand(link::kCmdWriteKeyBlock), c.key_chunks);
+    EXPECT_TRUE(window->state().apply_enabled.load()) << "the edit made meanwhile is not written";
+    {
+      std::lock_guard lock(window->state().working.lock());
+      EXPECT_EQ(profiles::GetEntry(window->state().working, 0, 0x1F).type, 1);
+    }
+    window->Shutdown();
+    window.reset();
+  }
 }
 
 TEST_F(MainWindowTest, ApplyWaitsOutAnotherDownload) {

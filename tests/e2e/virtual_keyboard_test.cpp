@@ -48,7 +48,8 @@ TEST(VirtualKeyboardTest, TransactionsCodesAndPresenceThroughTheDaemon) {
   link::PresenceState presence_state;
   presence_state.init_complete = true;
   presence_state.start_hidden = true;  // no keyboard when the window initialised
-  link::DevicePresence presence(presence_state, commands, window, SystemClock::Instance());
+  link::KeyboardWorker worker;
+  link::DevicePresence presence(presence_state, commands, window, SystemClock::Instance(), worker);
   link::LinkEvents events(link_state, *transport, window, SystemClock::Instance());
   events.SetPresence(&presence);
   link.SetListener(&events);

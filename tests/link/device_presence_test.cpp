@@ -39,7 +39,8 @@ class DevicePresenceTest : public ::testing::Test {
   CommandSet commands{link};
   PresenceState state;
   RecordingWindow window;
-  DevicePresence presence{state, commands, window, clock};
+  KeyboardWorker worker;
+  DevicePresence presence{state, commands, window, clock, worker};
 
   void SetUp() override { state.init_complete = true; }
 
@@ -77,7 +78,7 @@ TEST_F(DevicePresenceTest, CountSequences) {
     local.init_complete = true;
     local.start_hidden = c.start_hidden;
     RecordingWindow local_window;
-    DevicePresence local_presence(local, commands, local_window, clock);
+    DevicePresence local_presence(local, commands, local_window, clock, worker);
     for (uint32_t count : c.counts) local_presence.Handle(count);
     EXPECT_EQ(local_window.events(), c.expected);
     EXPECT_EQ(local.last_count.load(), c.counts.back());

@@ -77,17 +77,28 @@ class ProfilesPartTest : public ::testing::Test {
     presence.macro_capacity = 255 * 128;
     window = std::make_unique<testing::PartWindow>(program.path());
     window->Initialise();
-    part = std::make_unique<ProfilesPart>(ProfilesPartContext{
-        *window, working, download, kb.commands, presence, texts, observed, documents.path(),
-        program.path(), settings, [this](bool on) { apply_enabled = on; },
-        [this] { return apply_enabled; }, [this] { RunApply(); }, [this] { return editors_open; },
-        [this] { ++lighting_refreshes; }, [this] { ++redraws; },
-        [this](int profile) { current_profile = profile; }, [this] { ++lighting_switches; },
-        [this] {
-          // Apply is still writing: the restore must not have sent anything yet.
-          ++apply_waits;
-          EXPECT_EQ(kb.loopback.sent().size(), sent_before_wait);
-        }});
+    ui = std::make_unique<ui::UiThread>(*window);
+    part = std::make_unique<ProfilesPart>(
+        ProfilesPartContext{*window,
+                            working,
+                            download,
+                            kb.commands,
+                            worker,
+                            *ui,
+                            presence,
+                            texts,
+                            observed,
+                            documents.path(),
+                            program.path(),
+                            settings,
+                            [this](bool on) { apply_enabled = on; },
+                            [this] { return apply_enabled; },
+                            [this] { RunApply(); },
+                            [this] { return editors_open; },
+                            [this] { ++lighting_refreshes; },
+                            [this] { ++redraws; },
+                            [this](int profile) { current_profile = profile; },
+                            [this] { ++lighting_switches; }});
     window->parts = {part.get()};
     part->Build();
     part->LoadConfiguration(false);
@@ -128,6 +139,7 @@ class ProfilesPartTest : public ::testing::Test {
   TempFolder program;
   TempFolder documents;
   VirtualKeyboard kb;
+  link::KeyboardWorker worker;
   link::PresenceState presence;
   keys::EnglishTextSource texts;
   ObservedPrompter observed;
@@ -140,11 +152,10 @@ class ProfilesPartTest : public ::testing::Test {
   int editors_open = 0;
   int lighting_refreshes = 0;
   int lighting_switches = 0;
-  int apply_waits = 0;
-  size_t sent_before_wait = 0;
   int redraws = 0;
   int current_profile = -1;
   std::unique_ptr<testing::PartWindow> window;
+  std::unique_ptr<ui::UiThread> ui;
   std::unique_ptr<ProfilesPart> part;
 };
 
@@ -461,9 +472,7 @@ TEST_F(ProfilesPartTest, BackupThenRestoreRoundTripsThroughTheKeyboard) {
   working.InstallDefault();
   apply_enabled = true;
   prompter.files = {file.string()};
-  sent_before_wait = kb.loopback.sent().size();
   window->SendCommand(kIdRestore);
-  EXPECT_EQ(apply_waits, 1);
   EXPECT_TRUE(part->RestoreRunning());  // the command returned before the download ended
   ASSERT_TRUE(testing::RunEventsUntil([&] { return !part->RestoreRunning(); }));
   EXPECT_TRUE(prompter.messages.empty());

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -102,8 +103,9 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
         if (window.session() == nullptr) return nullptr;
         SharedState& state = window.state();
         auto part = std::make_unique<profiles::ProfilesPart>(profiles::ProfilesPartContext{
-            window, state.working, state.download, window.session()->commands(), state.presence,
-            window.language(), window.prompter(), documents, paths.program_dir, settings,
+            window, state.working, state.download, window.session()->commands(),
+            window.session()->worker(), window.uiThread(), state.presence, window.language(),
+            window.prompter(), documents, paths.program_dir, settings,
             [&window](bool on) { window.SetApplyEnabled(on); },
             [&window] { return window.state().apply_enabled.load(); },
             // Switching must not change the profile before Apply has written the old one.
@@ -121,8 +123,7 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
             [&window](int profile) { window.state().current_profile.store(profile); },
             [&parts] {
               if (parts.lighting != nullptr) parts.lighting->OnProfileSwitched();
-            },
-            [&window] { WaitForApply(window); }});
+            }});
         parts.profiles = part.get();
         return part;
       }));
@@ -157,13 +158,14 @@ void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPath
       keys::KeyboardViewContext{window, window.state().working,
                                 [&window] {
                                   if (window.session() == nullptr) return -1;
-                                  const int layer =
-                                      profiles::CurrentLayer(window.session()->commands());
+                                  // As last read: the keyboard reports its own switches, and
+                                  // every read and write of the profile updates it.
+                                  const int active = window.state().presence.active_profile.load();
                                   // Unplugged: an edit goes to the profile shown and waits there
                                   // for Apply.
-                                  if (layer < 0 && window.KeyboardAbsent())
+                                  if (active < 0 && window.KeyboardAbsent())
                                     return window.state().current_profile.load();
-                                  return layer;
+                                  return active < 0 ? -1 : std::min(active, 3);
                                 },
                                 window.state().link, language, window.prompter(), view_settings,
                                 SystemClock::Instance(), paths.skin_dir / "Composite.ini"},
@@ -182,6 +184,18 @@ void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPat
   };
   hooks.refresh_key_assignments = [&parts] {
     if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();
+  };
+  hooks.keyboard = [&window](std::function<void()> read, std::function<void()> then) {
+    KeyboardSession* session = window.session();
+    if (session == nullptr) {
+      read();
+      then();
+      return;
+    }
+    session->worker().Post([&window, read = std::move(read), then = std::move(then)] {
+      read();
+      window.uiThread().Post(then);
+    });
   };
   auto panel = std::make_unique<lighting::LightingPanel>(
       window,

@@ -8,10 +8,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <thread>
 
 #include "app/autostart.h"
 #include "app/desktop.h"
@@ -22,7 +23,6 @@
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_file.h"
 #include "ui/widgets/qt_prompter.h"
-#include "ui/widgets/ui_thread_prompter.h"
 
 namespace tessaron::app {
 
@@ -68,7 +68,7 @@ CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
   } else {
     m_prompter = m_env.prompter;
   }
-  m_threadPrompter = std::make_unique<ui::UiThreadPrompter>(*m_prompter, this);
+  m_workerPrompter = std::make_unique<ui::WorkerPrompter>(m_ui, *m_prompter);
   m_state.presence.start_hidden.store(m_env.start_hidden);
   BindCommand(ui::kIdOk, this, &CTessaronDlg::OnOK);
   BindCommand(ui::kIdCancel, this, &CTessaronDlg::OnCancel);
@@ -102,15 +102,6 @@ void CTessaronDlg::AddPart(std::unique_ptr<ui::MainWindowPart> part) {
 
 std::string CTessaronDlg::Text(std::string_view id) const {
   return m_env.language != nullptr ? m_env.language->Text(id) : std::string(id);
-}
-
-template <class F>
-void CTessaronDlg::OnUiThread(F f) {
-  if (QThread::currentThread() == thread()) {
-    f();
-  } else {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-  }
 }
 
 // --- Life cycle ---
@@ -266,23 +257,86 @@ void CTessaronDlg::OpenRequest() {
 }
 
 void CTessaronDlg::ProfileReload() {
-  if (!m_session) return;
+  if (!m_session || m_closing) return;
   // Edits made while the keyboard was away stay, waiting for Apply.
   const bool keep_edits = m_keyboardAbsent && m_state.apply_enabled.load();
   ShowKeyboardAbsent(false);
-  int active = -1;
-  if (keep_edits) {
-    active = profiles::ReadActiveProfile(m_session->commands());
-  } else {
-    auto context = m_session->MakeContext(*m_prompter, *m_env.language);
-    active =
-        profiles::LoadKeyboardConfiguration(context->keyboard, m_state.working, m_env.documents)
-            .active_profile;
+  // The worker merges the keyboard over a copy; the window takes the result when it is whole.
+  auto read = std::make_shared<profiles::ProfileData>();
+  if (!keep_edits) {
+    std::lock_guard lock(m_state.working.lock());
+    read->AssignContent(m_state.working);
+  }
+  const bool posted = m_session->worker().Post([this, read, keep_edits] {
+    int active = -1;
+    if (keep_edits) {
+      active = profiles::ReadActiveProfile(m_session->commands());
+    } else {
+      link::CommandSet& commands = m_session->commands();
+      auto reports = std::make_shared<std::atomic<int>>(0);
+      commands.SetReportObserver([this, reports] {
+        // Every eighth report is enough to show it moves.
+        const int n = ++*reports;
+        if (n % 8 == 0) m_ui.Post([this, n] { ShowReading(true, n); });
+      });
+      auto context = m_session->MakeContext(*m_workerPrompter, *m_env.language);
+      active = profiles::LoadKeyboardConfiguration(context->keyboard, *read, m_env.documents)
+                   .active_profile;
+      commands.SetReportObserver(nullptr);
+    }
+    m_ui.Post([this, read, keep_edits, active] { FinishReload(*read, keep_edits, active); });
+  });
+  if (posted) ShowReading(true, 0);
+}
+
+void CTessaronDlg::FinishReload(profiles::ProfileData& read, bool keep_edits, int active) {
+  ShowReading(false, 0);
+  if (m_closing) return;
+  if (!keep_edits) {
+    {
+      std::lock_guard lock(m_state.working.lock());
+      m_state.working.SwapContent(read);
+    }
     SetApplyEnabled(false);
   }
-  m_state.presence.active_profile.store(active);
-  if (active >= 0) m_state.current_profile.store(std::min(active, 3));
+  // A keyboard that left meanwhile has no active profile.
+  if (!m_keyboardAbsent) {
+    m_state.presence.active_profile.store(active);
+    if (active >= 0) m_state.current_profile.store(std::min(active, 3));
+  }
   for (auto& part : m_parts) part->OnProfileReloaded();
+}
+
+void CTessaronDlg::ShowReading(bool reading, int reports) {
+  // A veil over the controls while the keyboard is read: they show, and edit, what is not
+  // there yet. The window's own buttons stay above it.
+  if (m_readingVeil == nullptr) {
+    m_readingVeil = new QLabel(this);
+    m_readingVeil->setObjectName(QStringLiteral("keyboard_reading"));
+    m_readingVeil->setAlignment(Qt::AlignCenter);
+    m_readingVeil->setWordWrap(true);
+    m_readingVeil->setStyleSheet(QStringLiteral(
+        "color: #f0f2f5; background: rgba(20, 22, 28, 170); font-size: 15px; font-weight: 600;"));
+    m_readingVeil->hide();
+  }
+  m_reading = reading;
+  if (!reading) {
+    m_readingVeil->hide();
+    SetApplyEnabled(m_state.apply_enabled.load());
+    return;
+  }
+  QString text = Q(Text("IDS_MAIN_KEYBOARD_READING"));
+  if (reports > 0) text += QStringLiteral(" (%1)").arg(reports);
+  m_readingVeil->setText(text);
+  if (m_readingVeil->isHidden()) {
+    m_readingVeil->setGeometry(rect());
+    m_readingVeil->show();
+    m_readingVeil->raise();
+    for (int id : {kIdClose, kIdMinimize, kIdHelp, kIdMenu}) {
+      if (QWidget* control = Control(id)) control->raise();
+    }
+    SetApplyEnabled(m_state.apply_enabled.load());
+  }
 }
 
 void CTessaronDlg::PlaceAbsentLine() {
@@ -331,10 +385,15 @@ void CTessaronDlg::OnTimer(int id) {
       StopTimer(id);
       m_state.key_view_mode.store(0);
       if (!m_session) break;
-      const int active = profiles::ReadActiveProfile(m_session->commands());
-      m_state.presence.active_profile.store(active);
-      if (active >= 0) m_state.current_profile.store(std::min(active, 3));
-      for (auto& part : m_parts) part->OnKeyboardProfileSwitched();
+      m_session->worker().Post([this] {
+        const int active = profiles::ReadActiveProfile(m_session->commands());
+        m_ui.Post([this, active] {
+          if (m_closing) return;
+          m_state.presence.active_profile.store(active);
+          if (active >= 0) m_state.current_profile.store(std::min(active, 3));
+          for (auto& part : m_parts) part->OnKeyboardProfileSwitched();
+        });
+      });
       break;
     }
     case kTimerReload:
@@ -377,18 +436,32 @@ bool CTessaronDlg::eventFilter(QObject* watched, QEvent* event) {
 // --- Apply ---
 
 void CTessaronDlg::SetApplyEnabled(bool enabled) {
+  if (enabled) ++m_edits;
   m_state.apply_enabled.store(enabled);
   if (ui::CPngButton* apply = Button(kIdApply)) {
-    apply->setEnabled(enabled && !m_applyRunning && !m_keyboardAbsent);
+    apply->setEnabled(enabled && !m_applyRunning && !m_keyboardAbsent && !m_reading);
   }
 }
 
 void CTessaronDlg::Apply() {
-  if (m_applyRunning || !m_session || m_closing || m_keyboardAbsent ||
+  if (m_applyRunning || !m_session || m_closing || m_keyboardAbsent || m_reading ||
       (m_applyBlocked && m_applyBlocked())) {
     return;
   }
-  if (m_applyWorker.joinable()) m_applyWorker.join();
+  // The worker writes what the working copy holds now; the UI keeps its own copy to edit.
+  auto snapshot = std::make_shared<profiles::ProfileData>();
+  {
+    std::lock_guard lock(m_state.working.lock());
+    snapshot->AssignContent(m_state.working);
+  }
+  const bool changes = m_state.apply_enabled.load();
+  const uint64_t edits = m_edits;
+  const bool posted = m_session->worker().Post([this, snapshot, changes, edits] {
+    const ApplyOutcome outcome = RunApply(*m_session, m_state.presence, *snapshot, changes,
+                                          *m_workerPrompter, *m_env.language, m_env.documents);
+    m_ui.Post([this, outcome, edits] { FinishApply(outcome, edits); });
+  });
+  if (!posted) return;
   m_applyRunning = true;
   if (ui::CPngButton* apply = Button(kIdApply)) apply->setEnabled(false);
   QTimer::singleShot(100, this, [this] {
@@ -397,17 +470,12 @@ void CTessaronDlg::Apply() {
     if (QWidget* progress = Control(kIdProgress)) progress->show();
     ui::CBaseDialog::StartTimer(kTimerBusy, 50);
   });
-  m_applyWorker = std::thread([this] {
-    const ApplyOutcome outcome =
-        RunApply(*m_session, m_state, *m_threadPrompter, *m_env.language, m_env.documents);
-    QMetaObject::invokeMethod(
-        this, [this, outcome] { FinishApply(static_cast<int>(outcome)); }, Qt::QueuedConnection);
-  });
 }
 
-void CTessaronDlg::FinishApply(int outcome) {
-  if (m_applyWorker.joinable()) m_applyWorker.join();
+void CTessaronDlg::FinishApply(ApplyOutcome outcome, uint64_t edits) {
   m_applyRunning = false;
+  // A change made while the worker wrote is not on the keyboard yet.
+  if (outcome == ApplyOutcome::kApplied && edits == m_edits) m_state.apply_enabled.store(false);
   SetApplyEnabled(m_state.apply_enabled.load());
   if (m_busyShown) {
     m_busyShown = false;
@@ -416,18 +484,21 @@ void CTessaronDlg::FinishApply(int outcome) {
       if (QWidget* progress = Control(kIdProgress)) progress->hide();
     });
   }
-  emit applyFinished(outcome);
+  emit applyFinished(static_cast<int>(outcome));
 }
 
 // --- Shutdown ---
 
 void CTessaronDlg::StopWorkers() {
-  // Workers may wait for this thread (a sent request); keep serving events until they are done.
+  // Questions from the worker end unanswered; the job in hand finishes its block and the rest are
+  // dropped. Events are served meanwhile, so nothing the worker hands over can wait on this thread.
   m_state.presence.init_complete.store(true);
+  m_ui.Abandon();
+  if (!m_session) return;
   std::atomic<bool> idle{false};
   std::thread waiter([this, &idle] {
-    if (m_session) m_session->WaitIdle();
-    if (m_applyWorker.joinable()) m_applyWorker.join();
+    m_session->Stop();
+    m_session->WaitIdle();
     idle.store(true);
   });
   while (!idle.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -599,12 +670,13 @@ void CTessaronDlg::StartTimer(int timer_id, int elapse_ms) {
   if (!m_closing) ui::CBaseDialog::StartTimer(timer_id, elapse_ms);
 }
 
+// The keyboard's own threads never wait for this one: what they say is queued.
 void CTessaronDlg::SendBankMessage() {
-  if (!m_closing) SendRequest(kMsgBank, kBankTag, 0);
+  if (!m_closing) PostRequest(kMsgBank, kBankTag, 0);
 }
 
 void CTessaronDlg::SetBankCaptions(const std::array<std::string, 5>& captions) {
-  OnUiThread([this, captions] {
+  m_ui.Post([this, captions] {
     for (size_t i = 0; i < captions.size(); ++i) {
       if (ui::CPngButton* g = Button(keys::kGButtonIds[i])) g->setText(Q(captions[i]));
     }
@@ -612,33 +684,33 @@ void CTessaronDlg::SetBankCaptions(const std::array<std::string, 5>& captions) {
 }
 
 void CTessaronDlg::IndicateTray() {
-  OnUiThread([this] { m_tray.Indicate(); });
+  m_ui.Post([this] { m_tray.Indicate(); });
 }
 
 void CTessaronDlg::RestoreTray() {
-  OnUiThread([this] { m_tray.Restore(); });
+  m_ui.Post([this] { m_tray.Restore(); });
 }
 
 void CTessaronDlg::SetTrayIcon(int icon_id) {
-  OnUiThread([this, icon_id] { m_tray.SetAndRemember(icon_id); });
+  m_ui.Post([this, icon_id] { m_tray.SetAndRemember(icon_id); });
 }
 
 void CTessaronDlg::ShowMessage(std::string_view string_id) {
-  OnUiThread([this, id = std::string(string_id)] {
+  m_ui.Post([this, id = std::string(string_id)] {
     if (!m_closing) m_prompter->Message(Text(id), "");
   });
 }
 
 void CTessaronDlg::SendProfileReload() {
-  if (!m_closing) SendRequest(kMsgProfileReload, kTagProf, 0);
+  if (!m_closing) PostRequest(kMsgProfileReload, kTagProf, 0);
 }
 
 void CTessaronDlg::SendCloseChildDialogs() {
-  if (!m_closing) SendRequest(kMsgCloseDialogs, 0, 0);
+  if (!m_closing) PostRequest(kMsgCloseDialogs, 0, 0);
 }
 
 void CTessaronDlg::HideWindow() {
-  OnUiThread([this] {
+  m_ui.Post([this] {
     if (m_tray.shown()) {
       m_parked = false;
       hide();

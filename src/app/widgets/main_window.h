@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "app/keyboard_session.h"
@@ -17,6 +16,7 @@
 #include "ui/language.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
+#include "ui/widgets/ui_thread.h"
 
 class QDialog;
 class QLabel;
@@ -101,10 +101,13 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   KeyboardSession* session() { return m_session.get(); }
   CTrayIcon& tray() { return m_tray; }
   Prompter& prompter() { return *m_prompter; }
+  // How the keyboard worker reaches this thread; parts ask the user from the worker through it.
+  ui::UiThread& uiThread() { return m_ui; }
   ui::Language& language() { return *m_env.language; }
   const MainWindowEnvironment& environment() const { return m_env; }
 
-  // Apply runs its save and download on a worker; the window stays responsive meanwhile.
+  // Apply runs its save and download on the keyboard worker with a copy of the working copy; the
+  // window stays responsive, and editable, meanwhile.
   void Apply();
   // While it holds, Apply does nothing (another download is writing the keyboard).
   void SetApplyBlocker(std::function<bool()> blocked) { m_applyBlocked = std::move(blocked); }
@@ -117,6 +120,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   bool Parked() const { return m_parked; }
   // The keyboard was unplugged; edits are kept until it is back.
   bool KeyboardAbsent() const { return m_keyboardAbsent; }
+  // The keyboard's configuration is being read; the controls wait under a veil.
+  bool Reading() const { return m_reading; }
   // The button menu's trace entry: records into the working folder's protocol-trace.txt and says
   // where; off stops it.
   void SetProtocolTrace(bool on);
@@ -155,8 +160,9 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   MainWindowEnvironment m_env;
   SharedState m_state;
   std::unique_ptr<Prompter> m_ownPrompter;
-  std::unique_ptr<Prompter> m_threadPrompter;  // what workers use
   Prompter* m_prompter = nullptr;
+  ui::UiThread m_ui{*this};
+  std::unique_ptr<ui::WorkerPrompter> m_workerPrompter;  // what the keyboard worker asks through
   std::unique_ptr<KeyboardSession> m_session;
   std::vector<std::unique_ptr<ui::MainWindowPart>> m_parts;
   CTrayIcon m_tray;
@@ -164,10 +170,12 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   QLabel* m_version = nullptr;
   QLabel* m_status = nullptr;
   QLabel* m_absentLine = nullptr;
+  QLabel* m_readingVeil = nullptr;
   bool m_keyboardAbsent = false;
-  std::thread m_applyWorker;
+  bool m_reading = false;
   std::function<bool()> m_applyBlocked;
   bool m_applyRunning = false;
+  uint64_t m_edits = 0;  // counts the changes that enabled Apply: one made during Apply stays
   bool m_busyShown = false;
   std::atomic<bool> m_closing{false};
   bool m_shutDown = false;
@@ -182,15 +190,15 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void Park();
   void OnTrayShownChanged(bool shown);
   void ProfileReload();
+  void FinishReload(profiles::ProfileData& read, bool keep_edits, int active);
+  void ShowReading(bool reading, int reports);
   void PlaceAbsentLine();
   void ShowKeyboardAbsent(bool absent);
   void ShowAbout();
   void ShowButtonMenu();
   void OpenBrandLink();
-  void FinishApply(int outcome);
+  void FinishApply(ApplyOutcome outcome, uint64_t edits);
   void StopWorkers();
-  template <class F>
-  void OnUiThread(F f);
 };
 
 }  // namespace tessaron::app

@@ -291,7 +291,7 @@ void LightingPanel::Build() {
 }
 
 void LightingPanel::OnLanguage(int index) {
-  if (!m_built) return;
+  if (!m_built || Lent()) return;
   for (const LabelTexts& l : kLabels) {
     if (auto* label = m_window.ControlAs<QLabel>(l.id)) {
       label->setText(Text(m_language.Text(l.language_key, index)));
@@ -306,18 +306,40 @@ void LightingPanel::OnLanguage(int index) {
 
 // ---- Reads and rebuilds
 
+void LightingPanel::ReadOnKeyboard(std::function<void(Lighting&)> read,
+                                   std::function<void()> then) {
+  ++m_lent;
+  Lighting* lighting = m_lighting.get();
+  auto job = [lighting, read = std::move(read)] { read(*lighting); };
+  auto back = [this, then = std::move(then)] {
+    --m_lent;
+    if (!Lent()) then();
+  };
+  if (m_hooks.keyboard) {
+    m_hooks.keyboard(std::move(job), std::move(back));
+  } else {
+    job();
+    back();
+  }
+}
+
 void LightingPanel::OnProfileReloaded() {
   if (!m_built) return;
   const PaintingState painting = m_lighting->painting();
-  m_lighting->ReadFull();
-  m_lighting->RecomputeFollowFlags();
-  BuildPanel();
-  if (m_keepPainting) {
-    m_keepPainting = false;
-    m_lighting->KeepPaintingColours(painting.paint_colour, painting.base_colour);
-    m_paintColour->SetColour(painting.paint_colour);
-    m_baseColour->SetColour(painting.base_colour);
-  }
+  ReadOnKeyboard(
+      [](Lighting& lighting) {
+        lighting.ReadFull();
+        lighting.RecomputeFollowFlags();
+      },
+      [this, painting] {
+        BuildPanel();
+        if (m_keepPainting) {
+          m_keepPainting = false;
+          m_lighting->KeepPaintingColours(painting.paint_colour, painting.base_colour);
+          m_paintColour->SetColour(painting.paint_colour);
+          m_baseColour->SetColour(painting.base_colour);
+        }
+      });
 }
 
 void LightingPanel::OnKeyboardPresence(bool present) {
@@ -344,16 +366,20 @@ void LightingPanel::OnKeyboardPresence(bool present) {
 void LightingPanel::OnProfileSwitched() {
   if (!m_built) return;
   if (PerKeySwitchOn()) SwitchOff();
-  m_lighting->ReadFull();
-  BuildPanel();
+  ReadOnKeyboard([](Lighting& lighting) { lighting.ReadFull(); }, [this] { BuildPanel(); });
 }
 
 void LightingPanel::OnKeyboardProfileSwitched() {
   if (!m_built) return;
-  m_lighting->ReadQuick();
-  if (m_lighting->effect_list().Contains(kUserModeEffect)) m_lighting->FillUserModeList();
-  BuildPanel();
-  if (PerKeySwitchOn()) SwitchOff();
+  ReadOnKeyboard(
+      [](Lighting& lighting) {
+        lighting.ReadQuick();
+        if (lighting.effect_list().Contains(kUserModeEffect)) lighting.FillUserModeList();
+      },
+      [this] {
+        BuildPanel();
+        if (PerKeySwitchOn()) SwitchOff();
+      });
 }
 
 bool LightingPanel::Editable() const {
@@ -373,7 +399,7 @@ void LightingPanel::FillEffectCombo() {
 }
 
 void LightingPanel::BuildPanel() {
-  if (!m_built) return;
+  if (!m_built || Lent()) return;
   const LightingState& s = m_lighting->state();
   FillEffectCombo();
   ShowReportRate(m_lighting->ReportRateButton());
@@ -547,7 +573,7 @@ void LightingPanel::SwitchOff() {
 // ---- Notifications
 
 bool LightingPanel::OnCommand(int id) {
-  if (!m_built) return false;
+  if (!m_built || Lent()) return false;
   switch (id) {
     case kCmdBringBackLayouts:
       BringBackLayouts();
@@ -597,6 +623,7 @@ bool LightingPanel::OnCommand(int id) {
 }
 
 void LightingPanel::OnEffectSelected(int position) {
+  if (Lent()) return;
   const int effect = m_lighting->effect_menu().IdAt(position);
   LoadDirectionLayout(effect);
   ShowDirection(effect, m_lighting->state().direction);
@@ -609,7 +636,7 @@ void LightingPanel::OnEffectSelected(int position) {
 }
 
 void LightingPanel::OnSliderMoved(int control_id, int position) {
-  if (!m_built) return;
+  if (!m_built || Lent()) return;
   if (control_id == kIdBrightnessSlider) {
     ShowBrightness(position);
     m_lighting->SetBrightness(position);
@@ -620,6 +647,7 @@ void LightingPanel::OnSliderMoved(int control_id, int position) {
 }
 
 void LightingPanel::OnColourChosen(int id, uint32_t colour) {
+  if (Lent()) return;
   switch (id) {
     case kIdBreathingColourButton:
     case kIdReactiveColourButton: {
@@ -643,12 +671,14 @@ void LightingPanel::OnColourChosen(int id, uint32_t colour) {
 }
 
 void LightingPanel::OnUserModeSelected(int mode) {
+  if (Lent()) return;
   m_lighting->SelectUserMode(mode);
   ShowUserModes();
   if (PerKeySwitchOn()) ShowKeyColours(m_lighting->KeyColours());
 }
 
 void LightingPanel::OnUserModeEdited(const QString& text) {
+  if (Lent()) return;
   m_lighting->RenameUserMode(text.toStdString());
   const int mode = m_lighting->current_user_mode();
   if (mode < 0 || mode >= m_userModeCombo->count()) return;
@@ -798,8 +828,7 @@ bool LightingPanel::OnTimer(int id) {
       return true;
     case kTimerLightingChanged:
       m_window.StopTimer(kTimerLightingChanged);
-      m_lighting->ReadQuick();
-      BuildPanel();
+      ReadOnKeyboard([](Lighting& lighting) { lighting.ReadQuick(); }, [this] { BuildPanel(); });
       return true;
     default:
       return false;

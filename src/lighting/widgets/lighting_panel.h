@@ -53,6 +53,8 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
     std::function<void()> refresh_key_assignments;
     // Wheel indices for the preview's random colours; empty: the engine's own generator.
     PreviewEngine::RandomSource random;
+    // Runs `read` on the keyboard worker, then `then` on the UI thread. Empty: both at once, here.
+    std::function<void(std::function<void()> read, std::function<void()> then)> keyboard;
   };
 
   // The keyboard's command set; asked once, by Build (the main window creates its link while it
@@ -102,7 +104,9 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void ShowBusy(bool shown);
 
   // While on, clicks on key, G and Fn buttons paint (OnKeyButtonClicked) instead of assigning.
-  bool PerKeySwitchOn() const { return m_lighting && m_lighting->state().panel_switch; }
+  bool PerKeySwitchOn() const { return m_lighting && !Lent() && m_lighting->state().panel_switch; }
+  // The lighting model is with the keyboard worker for a read; the panel waits for it.
+  bool Lent() const { return m_lent > 0; }
   void OnKeyButtonClicked(int control_id);
   // The bitmap sliders' notification (control id, new position).
   void OnSliderMoved(int control_id, int position);
@@ -140,6 +144,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   bool m_keyboardPresent = true;
   bool m_keepPainting = false;  // the next reload follows an unplug: the swatches stay
   int m_progressFrame = 0;
+  int m_lent = 0;  // reads of the model on the keyboard worker not yet back
 
   QComboBox* m_effectCombo = nullptr;
   QComboBox* m_userModeCombo = nullptr;
@@ -186,6 +191,8 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   PreviewInput Input() const;
   void PreviewTick();
   void UpdatePreviewTimer(bool first);
+  // Lends the model to the keyboard worker for `read`, then runs `then` here with it back.
+  void ReadOnKeyboard(std::function<void(Lighting&)> read, std::function<void()> then);
 };
 
 }  // namespace tessaron::lighting

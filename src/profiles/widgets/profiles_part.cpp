@@ -19,7 +19,8 @@ ui::CPngButton* ProfileButton(ui::CBaseDialog& window, int profile) {
 }  // namespace
 
 ProfilesPart::ProfilesPart(ProfilesPartContext context)
-    : m_ctx(std::move(context)), m_worker_prompter(*this, m_progress_closing) {}
+    : m_ctx(std::move(context)),
+      m_worker_prompter(m_ctx.ui, m_ctx.prompter, [this] { CloseProgress(); }) {}
 
 void ProfilesPart::CloseProgress() {
   if (m_progress) {
@@ -28,36 +29,11 @@ void ProfilesPart::CloseProgress() {
   }
 }
 
-void ProfilesPart::ProgressClosingPrompter::Message(std::string_view text,
-                                                    std::string_view caption) {
-  m_part.CloseProgress();
-  m_part.m_ctx.prompter.Message(text, caption);
-}
-bool ProfilesPart::ProgressClosingPrompter::AskYesNo(std::string_view text, bool default_no) {
-  m_part.CloseProgress();
-  return m_part.m_ctx.prompter.AskYesNo(text, default_no);
-}
-std::optional<std::string> ProfilesPart::ProgressClosingPrompter::OpenFile(
-    const FileDialog& dialog) {
-  m_part.CloseProgress();
-  return m_part.m_ctx.prompter.OpenFile(dialog);
-}
-std::optional<std::string> ProfilesPart::ProgressClosingPrompter::SaveFile(
-    const FileDialog& dialog) {
-  m_part.CloseProgress();
-  return m_part.m_ctx.prompter.SaveFile(dialog);
-}
-std::optional<uint32_t> ProfilesPart::ProgressClosingPrompter::ChooseColour(uint32_t initial) {
-  m_part.CloseProgress();
-  return m_part.m_ctx.prompter.ChooseColour(initial);
-}
-
 ProfilesPart::~ProfilesPart() {
-  if (m_restore_thread.joinable()) {
+  if (m_restore_running) {
     // The worker may wait for an answer from this thread; it gets none and ends its download.
-    m_worker_prompter.Abandon();
-    m_restore_thread.join();
-    m_ctx.commands.SetReportObserver(nullptr);
+    m_ctx.ui.Abandon();
+    m_ctx.worker.WaitIdle();
   }
   if (m_dialog) delete m_dialog.data();
 }
@@ -311,19 +287,15 @@ void ProfilesPart::Backup() {
 }
 
 void ProfilesPart::Restore() {
-  if (m_restore_thread.joinable() || m_restore_starting) return;
+  if (m_restore_running) return;
   const Prompter::FileDialog dialog{ProfileFolder(m_ctx.documents).string(), "*.fwc", "fwc",
                                     kProfileFileFilter};
   const auto path = m_ctx.prompter.OpenFile(dialog);
   if (!path) return;
-  // Two downloads at once would interleave their writes on the keyboard.
-  m_restore_starting = true;
-  if (m_ctx.wait_for_apply) m_ctx.wait_for_apply();
-  m_restore_starting = false;
-
-  m_restore_working = std::make_unique<ProfileData>();
-  m_restore_download = std::make_unique<ProfileData>();
-  m_restore_map = std::make_unique<keys::KeyMap>(m_ctx.presence.DefaultKeyMap());
+  // An Apply posted before runs first on the worker; none can start until this one is done.
+  m_restore_running = true;
+  auto job = std::make_shared<RestoreJob>();
+  job->map = m_ctx.presence.DefaultKeyMap();
   m_restore_reports = 0;
 
   m_progress = new QProgressDialog(&m_ctx.window);
@@ -336,34 +308,32 @@ void ProfilesPart::Restore() {
                                  .remove(QStringLiteral("...")));
   m_progress->setLabelText(busy);
   m_progress->show();
-  m_ctx.commands.SetReportObserver([this, busy] {
-    const int count = ++m_restore_reports;
-    QMetaObject::invokeMethod(
-        this,
-        [this, busy, count] {
-          if (m_progress) m_progress->setLabelText(QStringLiteral("%1 (%2)").arg(busy).arg(count));
-        },
-        Qt::QueuedConnection);
-  });
 
-  // The worker restores into copies of its own; the window's copies change only when it is done.
-  KeyboardContext keyboard = Keyboard(m_worker_prompter, *m_restore_map);
-  m_restore_thread = std::thread([this, keyboard, file = std::filesystem::path(*path)] {
-    const RestoreOutcome outcome = RestoreProfileFile(keyboard, *m_restore_working,
-                                                      *m_restore_download, file, m_ctx.documents);
-    QMetaObject::invokeMethod(
-        this, [this, result = outcome.result] { FinishRestore(result); }, Qt::QueuedConnection);
+  const KeyboardContext keyboard = Keyboard(m_worker_prompter, job->map);
+  m_ctx.worker.Post([this, job, keyboard, busy, file = std::filesystem::path(*path)] {
+    m_ctx.commands.SetReportObserver([this, busy] {
+      const int count = ++m_restore_reports;
+      m_ctx.ui.Post(
+          [this, busy, count] {
+            if (m_progress)
+              m_progress->setLabelText(QStringLiteral("%1 (%2)").arg(busy).arg(count));
+          },
+          this);
+    });
+    const RestoreOutcome outcome =
+        RestoreProfileFile(keyboard, job->working, job->download, file, m_ctx.documents);
+    m_ctx.commands.SetReportObserver(nullptr);
+    m_ctx.ui.Post([this, job, result = outcome.result] { FinishRestore(*job, result); }, this);
   });
 }
 
-void ProfilesPart::FinishRestore(RestoreResult result) {
-  m_restore_thread.join();
-  m_ctx.commands.SetReportObserver(nullptr);
+void ProfilesPart::FinishRestore(RestoreJob& job, RestoreResult result) {
+  m_restore_running = false;
   CloseProgress();
   if (result != RestoreResult::kRefused) {
     {
       std::lock_guard lock(m_ctx.working.lock());
-      m_ctx.working.SwapContent(*m_restore_working);
+      m_ctx.working.SwapContent(job.working);
       if (m_ctx.redraw_keys) m_ctx.redraw_keys();
     }
     // Apply stays enabled when the keyboard did not take everything.
@@ -371,9 +341,6 @@ void ProfilesPart::FinishRestore(RestoreResult result) {
     if (result == RestoreResult::kNotDownloaded)
       m_ctx.prompter.Message(kRestoreNotDownloadedMessage);
   }
-  m_restore_working.reset();
-  m_restore_download.reset();
-  m_restore_map.reset();
 }
 
 }  // namespace tessaron::profiles

@@ -8,19 +8,19 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "base/prompter.h"
 #include "base/text_source.h"
 #include "link/commands.h"
 #include "link/device_presence.h"
+#include "link/keyboard_worker.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_data.h"
 #include "profiles/widgets/profile_dialog.h"
 #include "profiles/widgets/profile_settings.h"
-#include "profiles/widgets/ui_thread_prompter.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
+#include "ui/widgets/ui_thread.h"
 
 class QMenu;
 class QProgressDialog;
@@ -52,6 +52,8 @@ struct ProfilesPartContext {
   ProfileData& working;
   ProfileData& download;
   link::CommandSet& commands;
+  link::KeyboardWorker& worker;  // runs Restore's download
+  ui::UiThread& ui;              // how the worker asks the user
   link::PresenceState& presence;
   const TextSource& texts;  // the window's language
   Prompter& prompter;       // used on the UI thread only
@@ -66,11 +68,11 @@ struct ProfilesPartContext {
   std::function<void()> redraw_keys;       // key buttons from the active layer; working copy locked
   std::function<void(int)> set_current_profile;     // the profile the window shows, 0..3
   std::function<void()> lighting_profile_switched;  // the lighting panel follows a switch
-  std::function<void()> wait_for_apply;  // returns once the window's Apply is not writing
 };
 
 // The profile button and menu, the three profile buttons, Backup and Restore of the main window,
-// and the profile dialog they open. Everything runs on the UI thread except Restore's download.
+// and the profile dialog they open. Everything runs on the UI thread except Restore's download,
+// which runs on the keyboard worker.
 class ProfilesPart final : public QObject, public ui::MainWindowPart {
   Q_OBJECT
  public:
@@ -106,7 +108,7 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   QMenu* ProfileMenu() const { return m_menu; }
   CTessaron_DlgProfile* ProfileDialog() const { return m_dialog; }
   bool DefaultModeShown() const { return m_default_mode_shown; }
-  bool RestoreRunning() const { return m_restore_thread.joinable() || m_restore_starting; }
+  bool RestoreRunning() const { return m_restore_running; }
   int RestoreReports() const { return m_restore_reports.load(); }
   ProfilesPartContext& context() { return m_ctx; }
 
@@ -114,7 +116,6 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   void OpenProfileDialog();
   void Backup();
   void Restore();
-  void FinishRestore(RestoreResult result);
   void ShowDefaultMode(bool shown);
   KeyboardContext Keyboard(Prompter& prompter, const keys::KeyMap& map) const;
 
@@ -124,31 +125,20 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   bool m_asking = false;  // a switch is asking about unapplied changes
   bool m_default_mode_shown = false;
 
-  // What Restore's worker says: the busy box closes first, so that the message is not hidden
-  // behind it or shown beside a box that claims the restore still runs.
-  class ProgressClosingPrompter final : public Prompter {
-   public:
-    explicit ProgressClosingPrompter(ProfilesPart& part) : m_part(part) {}
-    void Message(std::string_view text, std::string_view caption = {}) override;
-    bool AskYesNo(std::string_view text, bool default_no = true) override;
-    std::optional<std::string> OpenFile(const FileDialog& dialog) override;
-    std::optional<std::string> SaveFile(const FileDialog& dialog) override;
-    std::optional<uint32_t> ChooseColour(uint32_t initial) override;
-
-   private:
-    ProfilesPart& m_part;
-  };
   void CloseProgress();
 
-  // Restore's download on a worker; the staging copies are the worker's alone until it ends.
-  std::thread m_restore_thread;
-  bool m_restore_starting = false;  // waiting for Apply before the worker starts
+  // Restore's download on the keyboard worker: it restores into staging copies of its own, and
+  // the window's copies change only when it is done. Its questions close the busy box first, so
+  // that a message is not hidden behind it or shown beside a box that claims the restore runs.
+  struct RestoreJob {
+    ProfileData working;
+    ProfileData download;
+    keys::KeyMap map;
+  };
+  void FinishRestore(RestoreJob& job, RestoreResult result);
+  bool m_restore_running = false;
   std::atomic<int> m_restore_reports{0};
-  std::unique_ptr<ProfileData> m_restore_working;
-  std::unique_ptr<ProfileData> m_restore_download;
-  std::unique_ptr<keys::KeyMap> m_restore_map;
-  ProgressClosingPrompter m_progress_closing{*this};
-  UiThreadPrompter m_worker_prompter;
+  ui::WorkerPrompter m_worker_prompter;
   QPointer<QProgressDialog> m_progress;
 };
 
