@@ -12,7 +12,7 @@ import sys
 
 
 def load(paths):
-    benchmarks, program, context = {}, None, {}
+    benchmarks, program, stall, context = {}, None, None, {}
     for path in paths:
         try:
             with open(path) as f:
@@ -33,7 +33,9 @@ def load(paths):
                 benchmarks.setdefault(name, []).append(b)
         elif "idle" in data:
             program = data
-    return benchmarks, program, context
+        elif "stall" in data:
+            stall = data["stall"]
+    return benchmarks, program, stall, context
 
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -74,7 +76,7 @@ class Table:
 
 
 def main(paths):
-    b, program, context = load(paths)
+    b, program, stall, context = load(paths)
     t = Table()
     budget_2ms = 2e-3
 
@@ -172,6 +174,15 @@ def main(paths):
         t.missing(6, "start to tray-ready / a bare Qt dialog's start", "≤ 2 ×")
         t.missing(6, "idle CPU, window hidden / one core", "≤ 0.1 %")
         t.missing(10, "idle CPU, window shown, lighting panel off / one core", "≤ 0.1 %")
+
+    # Issue 16: the longest stall of the window's thread, the keyboard at 2 ms per reply holding
+    # the largest realistic configuration.
+    if stall:
+        for name, ms in stall["stalls_ms"].items():
+            t.add(16, "longest UI-thread stall: %s / 50 ms" % name, "%.1f ms" % ms,
+                  "%.2f" % (ms / 50), "≤ 1", ms <= 50)
+    else:
+        t.missing(16, "longest UI-thread stall per moment / 50 ms", "≤ 1")
 
     load_avg = context.get("load_avg") or (program or {}).get("load_avg") or []
     print()

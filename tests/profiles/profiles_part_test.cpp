@@ -1,6 +1,7 @@
 #include "profiles/widgets/profiles_part.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressDialog>
@@ -102,6 +103,8 @@ class ProfilesPartTest : public ::testing::Test {
     window->parts = {part.get()};
     part->Build();
     part->LoadConfiguration(false);
+    worker.WaitIdle();
+    QCoreApplication::processEvents();
     part->RebuildProfileMenu();
     kb.loopback.ClearSent();
     redraws = 0;
@@ -123,6 +126,12 @@ class ProfilesPartTest : public ::testing::Test {
     return {blocks.begin() + n * 378, blocks.begin() + (n + 1) * 378};
   }
   QMenu& Menu() { return *part->ProfileMenu(); }
+  // The profile the keyboard holds once the worker has written what it was given.
+  int KeyboardProfile() {
+    worker.WaitIdle();
+    QCoreApplication::processEvents();
+    return kb.ActiveProfile();
+  }
   int TickedPosition() {
     const auto actions = Menu().actions();
     for (int i = 0; i < actions.size(); ++i) {
@@ -191,7 +200,7 @@ TEST_F(ProfilesPartTest, MenuShowsOneNameForEveryProfileAndTicksTheActiveOne) {
 
 TEST_F(ProfilesPartTest, MenuItemsSwitchAndTheFirstLeavesTheKeyboardAlone) {
   Menu().actions()[3]->trigger();  // 9002: profile 1
-  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(KeyboardProfile(), 1);
   EXPECT_EQ(presence.active_profile.load(), 1);
   EXPECT_EQ(TickedPosition(), 3);
   EXPECT_EQ(redraws, 1);
@@ -199,7 +208,7 @@ TEST_F(ProfilesPartTest, MenuItemsSwitchAndTheFirstLeavesTheKeyboardAlone) {
   kb.loopback.ClearSent();
   Menu().actions()[0]->trigger();  // 9000
   EXPECT_EQ(kb.Sent(link::kCmdWriteDeviceBlock), 0);
-  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(KeyboardProfile(), 1);
   EXPECT_EQ(TickedPosition(), 3);
   EXPECT_EQ(redraws, 2);
 }
@@ -208,15 +217,16 @@ TEST_F(ProfilesPartTest, ProfileButtonSwitchesButTheActiveOneDoesNothing) {
   texts.Set("IDS_MAIN_PROFILE3", "Profile 3");
   part->OnLanguage(0);
   EXPECT_EQ(Button(kIdProfileButton1 + 2)->text(), "Profile 3");
-  window->SendCommand(kIdProfileButton1);  // profile 0 is active
-  EXPECT_TRUE(kb.loopback.sent().size() == 1 && kb.Commands()[0] == link::kCmdReadDeviceBlock);
+  window->SendCommand(kIdProfileButton1);  // profile 0 is active, as last read
+  worker.WaitIdle();
+  EXPECT_TRUE(kb.loopback.sent().empty());
   EXPECT_EQ(redraws, 0);
   EXPECT_EQ(lighting_refreshes, 1);
   EXPECT_EQ(lighting_switches, 0);
   EXPECT_EQ(current_profile, -1);
 
   window->SendCommand(kIdProfileButton1 + 2);
-  EXPECT_EQ(kb.ActiveProfile(), 2);
+  EXPECT_EQ(KeyboardProfile(), 2);
   EXPECT_EQ(current_profile, 2);
   EXPECT_EQ(lighting_refreshes, 2);
   EXPECT_EQ(lighting_switches, 1);
@@ -234,7 +244,7 @@ TEST_F(ProfilesPartTest, DefaultModeShowsItsIndicatorUntilAProfileIsChosen) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Button(kIdProfileButton1 + i)->IsSelected());
 
   window->SendCommand(kIdProfileButton1 + 1);
-  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(KeyboardProfile(), 1);
   EXPECT_FALSE(part->DefaultModeShown());
 }
 
@@ -263,7 +273,7 @@ TEST_F(ProfilesPartTest, UnappliedChangesNoDiscardsThemYesWritesThemToTheOldProf
   EXPECT_EQ(KeyA(0).value, original.value);
   EXPECT_FALSE(apply_enabled);
   EXPECT_EQ(KeyBlock(0), block0);
-  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(KeyboardProfile(), 1);
 
   // Back on profile 0, an edit answered Yes reaches key block 0 before the profile byte changes.
   part->SwitchProfile(0);
@@ -274,7 +284,7 @@ TEST_F(ProfilesPartTest, UnappliedChangesNoDiscardsThemYesWritesThemToTheOldProf
   EXPECT_EQ(part->SwitchProfile(2), 1);
   EXPECT_EQ(applies, 1);
   EXPECT_NE(KeyBlock(0), block0);
-  EXPECT_EQ(kb.ActiveProfile(), 2);
+  EXPECT_EQ(KeyboardProfile(), 2);
   const auto sent = kb.Commands();
   const auto key_write = std::find(sent.begin(), sent.end(), link::kCmdWriteKeyBlock);
   const auto profile_write = std::find(sent.begin(), sent.end(), link::kCmdWriteDeviceBlock);
@@ -289,6 +299,7 @@ TEST_F(ProfilesPartTest, NoWithoutAWorkingFileFallsBackToTheKeyboard) {
   Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
   apply_enabled = true;
   part->SwitchProfile(1);
+  EXPECT_EQ(KeyboardProfile(), 1);
   EXPECT_EQ(KeyA(0).type, original.type);
   EXPECT_EQ(KeyA(0).value, original.value);
 }
@@ -300,7 +311,7 @@ TEST_F(ProfilesPartTest, ASwitchDuringTheQuestionDoesNotAskAgain) {
   prompter.yes_no = {false};
   EXPECT_EQ(part->SwitchProfile(1), 1);
   EXPECT_EQ(prompter.questions.size(), 1u);
-  EXPECT_EQ(kb.ActiveProfile(), 1);
+  EXPECT_EQ(KeyboardProfile(), 1);
 }
 
 TEST_F(ProfilesPartTest, ProfileDialogOpensWithTheWorkingFileAndTheActiveRowTicked) {
@@ -377,7 +388,7 @@ TEST_F(ProfilesPartTest, ProfileDialogApplyStoresTheListAndSetsTheTickedProfile)
   dialog.TickRow(3);
   dialog.SendCommand(kIdProfileApply);
   EXPECT_TRUE(prompter.questions.empty());  // nothing of the window's to lose
-  EXPECT_EQ(kb.ActiveProfile(), 3);
+  EXPECT_EQ(KeyboardProfile(), 3);
   EXPECT_EQ(presence.active_profile.load(), 3);
   EXPECT_TRUE(part->DefaultModeShown());
   EXPECT_EQ(TickedPosition(), 0);
@@ -444,7 +455,7 @@ TEST_F(ProfilesPartTest, ProfileDialogApplyWithoutATickOnlyStoresAndReloads) {
   dialog.SendCommand(ui::kIdOk);  // OK applies, then closes
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(kb.Sent(link::kCmdWriteDeviceBlock), 0);
-  EXPECT_EQ(kb.ActiveProfile(), 0);
+  EXPECT_EQ(KeyboardProfile(), 0);
   EXPECT_EQ(settings.values.at("PROFILE00"), "3");
   EXPECT_EQ(KeyA(1).type, original.type);  // rebuilt from the keyboard
   EXPECT_FALSE(apply_enabled);

@@ -86,14 +86,6 @@ struct WindowParts {
   lighting::LightingPanel* lighting = nullptr;
 };
 
-// Serves events until the window's Apply has finished writing.
-void WaitForApply(CTessaronDlg& window) {
-  if (!window.ApplyRunning()) return;
-  QEventLoop wait;
-  QObject::connect(&window, &CTessaronDlg::applyFinished, &wait, &QEventLoop::quit);
-  wait.exec();
-}
-
 // The profile buttons and menu, Backup and Restore, and the firmware update command.
 void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
                      const std::filesystem::path& documents, profiles::ProfileSettings& settings,
@@ -108,11 +100,8 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
             window.prompter(), documents, paths.program_dir, settings,
             [&window](bool on) { window.SetApplyEnabled(on); },
             [&window] { return window.state().apply_enabled.load(); },
-            // Switching must not change the profile before Apply has written the old one.
-            [&window] {
-              window.Apply();
-              WaitForApply(window);
-            },
+            // The worker writes the old profile before it switches: its jobs run in order.
+            [&window] { window.Apply(); },
             [&parts] { return parts.keyboard != nullptr ? parts.keyboard->OpenEditorCount() : 0; },
             [&parts] {
               if (parts.lighting != nullptr) parts.lighting->BuildPanel();
@@ -178,9 +167,9 @@ void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPath
 void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
                       ui::Language& language) {
   lighting::LightingPanel::Hooks hooks;
-  hooks.profile_guard = [&parts] {
+  hooks.profile_guard = [&window, &parts] {
     if (parts.profiles == nullptr) return false;
-    return parts.profiles->SwitchProfile(parts.profiles->ReadActiveProfile()) == 1;
+    return parts.profiles->SwitchProfile(window.state().presence.active_profile.load()) == 1;
   };
   hooks.refresh_key_assignments = [&parts] {
     if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();

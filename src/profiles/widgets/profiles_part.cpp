@@ -82,7 +82,8 @@ bool ProfilesPart::OnCommand(int id) {
   if (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) {
     const int profile = id - kIdProfileButton1;
     if (m_ctx.refresh_lighting) m_ctx.refresh_lighting();
-    if (ReadActiveProfile() == profile) return true;
+    // As last read: the keyboard reports its own switches.
+    if (m_ctx.presence.active_profile.load() == profile) return true;
     if (SwitchProfile(profile) == 1) {
       ShowDefaultMode(false);
       for (int i = 0; i < kProfileCount; ++i) {
@@ -160,8 +161,22 @@ int ProfilesPart::ReadActiveProfile() {
 }
 
 void ProfilesPart::SetProfile(int n) {
-  if (const auto result = SetKeyboardProfile(m_ctx.commands, n))
-    m_ctx.presence.active_profile = *result;
+  if (n < 0) return;
+  // The window shows the choice at once; the worker writes it after what was posted before (an
+  // Apply to the profile left, say) and the window follows what the keyboard took.
+  const int before = m_ctx.presence.active_profile.exchange(n);
+  m_ctx.worker.Post([this, n, before] {
+    const std::optional<int> result = SetKeyboardProfile(m_ctx.commands, n);
+    m_ctx.ui.Post(
+        [this, n, before, result] {
+          const int now = result ? *result : before;
+          if (now == n) return;
+          m_ctx.presence.active_profile = now;
+          ShowActiveProfile();
+          RebuildProfileMenu();
+        },
+        this);
+  });
 }
 
 int ProfilesPart::SwitchProfile(int n) {
@@ -182,8 +197,7 @@ int ProfilesPart::SwitchProfile(int n) {
       std::lock_guard lock(m_ctx.working.lock());
       if (!LoadProfileFile(WorkingFilePath(m_ctx.documents), m_ctx.working).ok()) {
         // Without a sound working file the keyboard holds what was last applied.
-        const keys::KeyMap map = m_ctx.presence.DefaultKeyMap();
-        LoadKeyboardConfiguration(Keyboard(m_ctx.prompter, map), m_ctx.working, m_ctx.documents);
+        LoadConfiguration(false);
       }
     }
     m_asking = false;
@@ -204,16 +218,30 @@ int ProfilesPart::SwitchProfile(int n) {
 }
 
 void ProfilesPart::LoadConfiguration(bool keep_apply) {
-  const keys::KeyMap map = m_ctx.presence.DefaultKeyMap();
-  const LoadOutcome outcome =
-      LoadKeyboardConfiguration(Keyboard(m_ctx.prompter, map), m_ctx.working, m_ctx.documents);
-  m_ctx.presence.active_profile = outcome.active_profile;
-  ShowDefaultMode(outcome.active_profile >= kProfileCount);
+  // The worker merges the keyboard over a copy, after what was posted before (a profile switch).
+  auto read = std::make_shared<ProfileData>();
   {
     std::lock_guard lock(m_ctx.working.lock());
-    if (m_ctx.redraw_keys) m_ctx.redraw_keys();
+    read->AssignContent(m_ctx.working);
   }
-  if (!keep_apply && m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(false);
+  auto map = std::make_shared<keys::KeyMap>(m_ctx.presence.DefaultKeyMap());
+  m_ctx.worker.Post([this, read, map, keep_apply] {
+    const LoadOutcome outcome =
+        LoadKeyboardConfiguration(Keyboard(m_worker_prompter, *map), *read, m_ctx.documents);
+    m_ctx.ui.Post(
+        [this, read, keep_apply, active = outcome.active_profile] {
+          m_ctx.presence.active_profile = active;
+          {
+            std::lock_guard lock(m_ctx.working.lock());
+            m_ctx.working.SwapContent(*read);
+            if (m_ctx.redraw_keys) m_ctx.redraw_keys();
+          }
+          if (!keep_apply && m_ctx.set_apply_enabled) m_ctx.set_apply_enabled(false);
+          ShowActiveProfile();
+          RebuildProfileMenu();
+        },
+        this);
+  });
 }
 
 std::string ProfilesPart::ProfileName(int n) const {

@@ -94,7 +94,7 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   // Writes n into the keyboard's device block (nothing for n < 0); the shared value follows.
   void SetProfile(int n);
   // Rebuilds the working copy from the keyboard (the default configuration when it cannot be
-  // read) and redraws; clears the window's Apply unless `keep_apply`.
+  // read) on the keyboard worker, then redraws; clears the window's Apply unless `keep_apply`.
   void LoadConfiguration(bool keep_apply);
   void RebuildProfileMenu();
   // The three buttons and the default-mode indicator for the shared active profile.
