@@ -50,8 +50,9 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--latency-ms", type=int, default=2)
     args = parser.parse_args()
-    bin_dir = os.path.join(args.build, "bin")
-    probe = os.path.join(args.build, "bench", "stall-probe")
+    build = os.path.abspath(args.build)
+    bin_dir = os.path.join(build, "bin")
+    probe = os.path.join(build, "bench", "stall-probe")
 
     work = tempfile.mkdtemp(prefix="tessaron-stall-bench-")
     daemon = None
@@ -92,7 +93,7 @@ def main():
 
         backup = os.path.join(documents, "stall-bench.fwc")
         run = subprocess.run([os.path.join(program, "stall-probe"), vkbd, backup], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=300)
+                             stdout=subprocess.PIPE, stderr=None if os.environ.get("STALL_DEBUG") else subprocess.DEVNULL, timeout=300)
         lines = [l for l in run.stdout.decode().splitlines() if l.startswith("{")]
         if not lines:
             raise SystemExit("stall_bench: the probe reported nothing (exit %d)" % run.returncode)
