@@ -101,9 +101,21 @@ void Run() {
        },
        9000},
       {"profile from window", [](CTessaronDlg& w) { w.PostCommand(1136); }, 4000},
-      {"profile key", [](CTessaronDlg&) { Press({"press", "profile", "0"}); }, 4000},
-      {"bank key", [](CTessaronDlg&) { Press({"press", "bank"}); }, 3000},
-      {"lighting key", [](CTessaronDlg&) { Press({"press", "lighting"}); }, 3000},
+      {"profile key",
+       [](CTessaronDlg&) {
+         Press({"press", "profile", "0"});
+       },
+       4000},
+      {"bank key",
+       [](CTessaronDlg&) {
+         Press({"press", "bank"});
+       },
+       3000},
+      {"lighting key",
+       [](CTessaronDlg&) {
+         Press({"press", "lighting"});
+       },
+       3000},
       {"Apply",
        [](CTessaronDlg& w) {
          w.SetApplyEnabled(true);

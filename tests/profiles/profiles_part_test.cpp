@@ -417,7 +417,7 @@ TEST_F(ProfilesPartTest, ProfileDialogApplyAsksBeforeTheWindowsEditsGo) {
     prompter.yes_no = {yes};
     dialog.SendCommand(ui::kIdOk);
     EXPECT_EQ(prompter.questions, std::vector<std::string>{"Apply first?"});
-    EXPECT_EQ(kb.ActiveProfile(), 1);
+    EXPECT_EQ(KeyboardProfile(), 1);
     EXPECT_FALSE(apply_enabled);
     // Yes: the edit reached profile 1's key block before the switch; No: it is gone.
     EXPECT_EQ(KeyA(0).type == keys::kEntryDisabled, yes);
