@@ -277,6 +277,7 @@ TEST_F(ProfilesPartTest, UnappliedChangesNoDiscardsThemYesWritesThemToTheOldProf
 
   // Back on profile 0, an edit answered Yes reaches key block 0 before the profile byte changes.
   part->SwitchProfile(0);
+  EXPECT_EQ(KeyboardProfile(), 0);
   Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
   apply_enabled = true;
   kb.loopback.ClearSent();

@@ -30,11 +30,9 @@ void ProfilesPart::CloseProgress() {
 }
 
 ProfilesPart::~ProfilesPart() {
-  if (m_restore_running) {
-    // The worker may wait for an answer from this thread; it gets none and ends its download.
-    m_ctx.ui.Abandon();
-    m_ctx.worker.WaitIdle();
-  }
+  // Jobs posted for this part may still wait or run; a question of theirs gets no answer.
+  m_ctx.ui.Abandon();
+  m_ctx.worker.WaitIdle();
   if (m_dialog) delete m_dialog.data();
 }
 
