@@ -70,6 +70,8 @@ class ProfilesPartTest : public ::testing::Test {
   void SetUp() override {
     testing::App();
     testing::WriteSkin(program.path());
+    for (int i = 1; i <= 3; ++i)
+      texts.Set("IDS_MAIN_PROFILE" + std::to_string(i), "Profile " + std::to_string(i));
     texts.Set(kDefaultProfileNameId, "Default profile");
     texts.Set(kProfileSelectPromptId, "Apply first?");
     texts.Set("IDS_MAIN_PROMPT_INPORT", "Cannot restore.");
@@ -168,16 +170,16 @@ class ProfilesPartTest : public ::testing::Test {
   std::unique_ptr<ProfilesPart> part;
 };
 
-TEST_F(ProfilesPartTest, MenuShowsOneNameForEveryProfileAndTicksTheActiveOne) {
+TEST_F(ProfilesPartTest, MenuNamesEveryProfileAndTicksTheActiveOne) {
   struct Case {
     int active;
     int ticked_position;
     const char* caption;
   };
   const Case cases[] = {{-1, 0, "Default profile"},
-                        {0, 2, "$Profile0"},
-                        {1, 3, "$Profile0"},
-                        {2, 4, "$Profile0"},
+                        {0, 2, "Profile 1"},
+                        {1, 3, "Profile 2"},
+                        {2, 4, "Profile 3"},
                         {3, 0, "Default profile"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.active);
@@ -189,7 +191,7 @@ TEST_F(ProfilesPartTest, MenuShowsOneNameForEveryProfileAndTicksTheActiveOne) {
     EXPECT_TRUE(actions[1]->isSeparator());
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(actions[2 + i]->data().toInt(), 9001 + i);
-      EXPECT_EQ(actions[2 + i]->text(), QStringLiteral("$Profile0"));
+      EXPECT_EQ(actions[2 + i]->text(), QStringLiteral("Profile %1").arg(i + 1));
     }
     EXPECT_EQ(TickedPosition(), c.ticked_position);
     EXPECT_EQ(Button(kIdProfileManager)->text(), QString::fromUtf8(c.caption));

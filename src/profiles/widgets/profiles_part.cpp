@@ -262,8 +262,11 @@ void ProfilesPart::RebuildProfileMenu() {
                         QString::fromStdString(m_ctx.texts.Text(kDefaultProfileNameId)));
   m_menu->addSeparator();
   for (int i = 0; i < kProfileCount; ++i) {
-    window.AddMenuCommand(m_menu, kIdMenuDefaultProfile + 1 + i,
-                          QString::fromStdString(ProfileName(i)));
+    // All profiles share one working file, whose name ("$Profile0") would label every item and
+    // the profile button the same; the profile buttons' own texts tell them apart.
+    window.AddMenuCommand(
+        m_menu, kIdMenuDefaultProfile + 1 + i,
+        QString::fromStdString(m_ctx.texts.Text("IDS_MAIN_PROFILE" + std::to_string(i + 1))));
   }
   const QList<QAction*> actions = m_menu->actions();
   for (QAction* action : actions) {
