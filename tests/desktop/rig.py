@@ -459,6 +459,8 @@ class X11Rig(Rig):
         for wid in ids:
             geometry = self.xdotool("getwindowgeometry", "--shell", wid)
             values = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+            if not all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+                continue  # the window went away between the search and the question
             found.append((wid, int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])))
         return found
 
