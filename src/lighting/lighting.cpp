@@ -47,6 +47,8 @@ Status Lighting::Read(bool full) {
   m_effects.Clear();
   m_menu = EffectMenu();
   m_keyboardProfile = -1;
+  // The device block and the records read as one: both say which profile is active.
+  const link::Conversation conversation(m_commands.link());
   uint8_t block[link::kDeviceBlockSize];
   if (Status read = m_commands.ReadDeviceBlock(block); !read.ok()) return read;
   m_keyboardProfile = block[link::kDeviceBlockActiveProfile];
@@ -103,6 +105,7 @@ void Lighting::StateFromRecord(const LightingRecord& r, bool with_colours) {
 }
 
 void Lighting::LightingWrite(std::initializer_list<Field> fields) {
+  const link::Conversation conversation(m_commands.link());
   m_commands.BeginAccess();
   for (const Field& f : fields) {
     if (trace::Enabled(trace::Category::kLighting)) {

@@ -56,6 +56,7 @@ PreviewInput Lighting::PreviewInputNow() const {
 
 void Lighting::SendSlot(int profile) {
   const auto slot = m_table.Slot(profile);
+  const link::Conversation conversation(m_commands.link());
   m_commands.BeginAccess();
   for (int i = 0; i < kSendChunks; ++i) {
     m_commands.WriteKeyColours(slot.data() + kSlotChunk * i, kSlotChunk, kKeysPerChunk * i,
@@ -135,6 +136,7 @@ Changes Lighting::PaintKey(int control_id) {
   const uint8_t k = ColourIndexOfPaintButton(button);
   m_follow.Set(button, p, follows);
   const auto rgb = RgbOf(colour);
+  const link::Conversation conversation(m_commands.link());
   m_commands.BeginAccess();
   m_commands.WriteKeyColours(rgb.data(), 3, k, p);
   m_commands.EndAccess();

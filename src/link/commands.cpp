@@ -23,6 +23,8 @@ Status CommandSet::Exchange(const Report& request, Report* reply) {
 Status CommandSet::Chunked(uint8_t command, uint32_t base, uint8_t* read_to,
                            const uint8_t* write_from, size_t size) {
   if (m_stop && m_stop()) return Reason::kNoDevice;
+  // A block half of one program's and half of another's is worse than either.
+  const Conversation whole(m_link);
   for (size_t off = 0; off < size; off += kMaxPayload) {
     const size_t chunk = off + kMaxPayload < size ? kMaxPayload : size - off;
     const auto offset = static_cast<uint16_t>(base + off);

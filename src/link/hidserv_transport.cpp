@@ -1,11 +1,13 @@
 #include "link/hidserv_transport.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/bytes.h"
@@ -210,6 +212,23 @@ std::string HidServTransport::DeviceName() {
   if (m_entry->device_name == nullptr) return {};
   char name[512];
   return m_entry->device_name(name, sizeof name) > 0 ? std::string(name) : std::string();
+}
+
+std::string HidServTransport::Identity() {
+  // The library chooses its backend and the daemon's socket by these variables at its start.
+  const char* choice = std::getenv("TESSARON_TRANSPORT");
+  if (choice != nullptr && std::string_view(choice) == "virtual") {
+    if (const char* path = std::getenv("TESSARON_VKBD_SOCKET"); path != nullptr && *path != 0) {
+      return std::string("virtual ") + path;
+    }
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run != nullptr && *run != 0) {
+      return std::string("virtual ") + run + "/tessaron-vkbd.sock";
+    }
+    return "virtual /tmp/tessaron-vkbd-" + std::to_string(getuid()) + ".sock";
+  }
+  // One lock for every keyboard of the model: which one a program opens is only known once it
+  // is open, and two programs must not disagree on the name.
+  return "usb keyboard";
 }
 
 int HidServTransport::DeniedDeviceCount() {

@@ -63,6 +63,7 @@ class HidServTransport final : public Transport {
   void WriteBankReport(const uint8_t* report) override;
   int DrainInput() override;
   std::string DeviceName() override;
+  std::string Identity() override;
 
   // Keyboards present but closed to this user (the udev rule is missing); -1 when the library
   // cannot tell.

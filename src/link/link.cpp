@@ -21,6 +21,9 @@ void TraceAttempt(const char* what, int attempt) {
 }  // namespace
 
 Link::Link(Transport& transport, Clock& clock) : m_transport(transport), m_clock(clock) {
+  if (const std::string identity = m_transport.Identity(); !identity.empty()) {
+    m_conversationLock = std::make_unique<ConversationLock>(ConversationLock::PathFor(identity));
+  }
   m_transport.SetSink(this);
 }
 
@@ -33,10 +36,63 @@ void Link::ClearAwaiting() {
   m_replyCapacity = 0;
 }
 
+void Link::SetConversationLock(std::unique_ptr<ConversationLock> lock) {
+  std::lock_guard guard(m_conversationMutex);
+  m_conversationLock = std::move(lock);
+}
+
+void Link::SetWaitingNotice(std::function<void(bool)> notice) {
+  std::lock_guard guard(m_conversationMutex);
+  m_waitingNotice = std::move(notice);
+}
+
+void Link::SetConversationGiveUp(Millis give_up) {
+  std::lock_guard guard(m_conversationMutex);
+  m_giveUp = give_up;
+}
+
+void Link::StopWaiting() {
+  std::lock_guard guard(m_conversationMutex);
+  if (m_conversationLock) m_conversationLock->Stop();
+}
+
+bool Link::EnterConversation() {
+  std::unique_lock guard(m_conversationMutex);
+  m_conversationChanged.wait(guard, [this] { return !m_acquiring; });
+  if (m_depth++ > 0) return m_held;
+  if (!m_conversationLock) {
+    m_held = true;
+    return true;
+  }
+  // Waited for without the mutex: the lock's owner stays, only SetConversationLock replaces it.
+  m_acquiring = true;
+  ConversationLock& lock = *m_conversationLock;
+  const std::function<void(bool)> notice = m_waitingNotice;
+  const Millis give_up = m_giveUp;
+  guard.unlock();
+  const auto outcome = lock.Acquire(m_clock, kSayWaitingAfter, give_up, notice);
+  guard.lock();
+  m_acquiring = false;
+  m_locked = outcome == ConversationLock::Outcome::kHeld;
+  m_held = outcome != ConversationLock::Outcome::kGaveUp;
+  m_conversationChanged.notify_all();
+  return m_held;
+}
+
+void Link::LeaveConversation() {
+  std::lock_guard guard(m_conversationMutex);
+  if (--m_depth > 0) return;
+  if (m_locked && m_conversationLock) m_conversationLock->Release();
+  m_locked = false;
+  m_held = false;
+}
+
 Status Link::Transact(const uint8_t* request, size_t request_size, uint8_t* reply, size_t capacity,
                       size_t* received) {
-  std::lock_guard serialised(m_transactionMutex);
   if (received != nullptr) *received = 0;
+  const Conversation conversation(*this);
+  if (!conversation.held()) return {Reason::kBusy, "another program kept the keyboard"};
+  std::lock_guard serialised(m_transactionMutex);
   if (m_transport.DeviceCount() <= 0) {
     ClearAwaiting();
     trace::Message(trace::Category::kLink, "no keyboard: nothing sent");
@@ -116,6 +172,8 @@ Status Link::Transact(const uint8_t* request, size_t request_size, uint8_t* repl
 }
 
 int Link::SendWithoutReply(const uint8_t* request, size_t request_size) {
+  const Conversation conversation(*this);
+  if (!conversation.held()) return 0;
   std::lock_guard serialised(m_transactionMutex);
   const Report report = NormalizeReport(request, request_size);
   trace::Report(trace::Category::kLink, "out", report.data(), report.size());

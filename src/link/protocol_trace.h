@@ -67,6 +67,7 @@ class TracingTransport final : public Transport, public TransportSink {
   void WriteBankReport(const uint8_t* report) override;
   int DrainInput() override;
   std::string DeviceName() override { return m_inner.DeviceName(); }
+  std::string Identity() override { return m_inner.Identity(); }
 
   void OnControlReport(const uint8_t* data, size_t size) override;
   void OnConsumerCode(uint16_t code) override;

@@ -38,6 +38,10 @@ class Transport {
   virtual int DrainInput() { return 0; }
   // Which keyboard is used, for people; empty when the transport cannot tell.
   virtual std::string DeviceName() { return {}; }
+  // The keyboard as every program on this machine names it, known before it is opened; the lock
+  // that gives one program at a time the keyboard is named from it. Empty for a transport no
+  // other program can reach.
+  virtual std::string Identity() { return {}; }
 };
 
 }  // namespace tessaron::link

@@ -42,6 +42,8 @@ int CurrentLayer(link::CommandSet& commands, Status* why) {
 
 DownloadResult DownloadAssignments(const KeyboardContext& keyboard, ProfileData& download,
                                    bool all) {
+  // Before the data lock: waiting for another program must not hold up the window's edits.
+  const link::Conversation conversation(keyboard.commands.link());
   std::unique_lock lock(download.lock());
   const macros::MacroSizes sizes = macros::ComputeSizes(download.macros());
   if (sizes.without_names > keyboard.macro_capacity) {
@@ -92,6 +94,7 @@ DownloadResult DownloadAssignments(const KeyboardContext& keyboard, ProfileData&
 
 DownloadResult PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& working,
                                   ProfileData& download, bool all) {
+  const link::Conversation conversation(keyboard.commands.link());
   std::lock_guard working_lock(working.lock());
   {
     std::lock_guard download_lock(download.lock());
@@ -112,6 +115,7 @@ DownloadResult PrepareAndDownload(const KeyboardContext& keyboard, ProfileData& 
 }
 
 Status ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out) {
+  const link::Conversation conversation(keyboard.commands.link());
   out.key_maps.assign(keys::kKeyMapWireSize * keys::kDownloadedLayers, 0);
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
     Status result =
@@ -268,6 +272,7 @@ Status BuildFileFromKeyboard(const KeyboardContext& keyboard, const std::filesys
 RestoreOutcome RestoreProfile(const KeyboardContext& keyboard, ProfileData& working,
                               ProfileData& download, ProfileData& fresh,
                               const std::filesystem::path& documents) {
+  const link::Conversation conversation(keyboard.commands.link());
   std::lock_guard lock(working.lock());
   working.SwapContent(fresh);
   SaveToWorkingFile(working, documents);
@@ -315,6 +320,7 @@ RestoreOutcome RestoreProfileFile(const KeyboardContext& keyboard, ProfileData& 
 
 std::optional<int> SetKeyboardProfile(link::CommandSet& commands, int n) {
   if (n < 0) return std::nullopt;
+  const link::Conversation conversation(commands.link());  // read, modify, write: whole
   uint8_t block[link::kDeviceBlockSize];
   if (!commands.ReadDeviceBlock(block).ok()) return std::nullopt;
   block[link::kDeviceBlockActiveProfile] = static_cast<uint8_t>(n);
@@ -325,6 +331,7 @@ LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileDa
                                       const std::filesystem::path& documents) {
   EnsureProfileFolder(documents);
   const std::filesystem::path file = WorkingFilePath(documents);
+  const link::Conversation conversation(keyboard.commands.link());
   LoadOutcome outcome{ReadActiveProfile(keyboard.commands), false};
   try {
     auto kept = std::make_unique<ProfileData>();
