@@ -119,6 +119,54 @@ TEST_F(DaemonTest, MemoriesOutliveTheDaemon) {
   EXPECT_EQ(again.model().memories().device_block[10], 2);
 }
 
+// A client whose request waits out the latency, or that stops reading, holds up nobody: the
+// others' presses are answered and the keyboard's codes reach them at once.
+TEST_F(DaemonTest, KeepsServingEveryClient) {
+  ServerOptions options;
+  options.socket_path = (dir / "s").string();
+  options.latency = std::chrono::minutes(10);  // A's reply is still held when the test ends
+  Server server(options);
+  std::string error;
+  ASSERT_TRUE(server.Open(&error)) << error;
+  std::thread loop([&] { server.Run(); });
+  auto device = [&] {
+    const int fd = protocol::Connect(options.socket_path);
+    const timeval bound{10, 0};  // a daemon that stalls fails the test instead of hanging it
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    const uint8_t role = static_cast<uint8_t>(protocol::Role::kDevice);
+    EXPECT_TRUE(protocol::SendAll(fd, protocol::Encode(protocol::Message::kHello, &role, 1)));
+    return fd;
+  };
+
+  const int a = device();
+  uint8_t report[64] = {4, 0, 0, 0x03, 44};
+  ASSERT_TRUE(protocol::SendAll(a, protocol::Encode(protocol::Message::kReport, report, 64)));
+  // Then a hundred dumps of every memory that A never reads: far more than its socket takes.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(protocol::SendAll(a, protocol::Encode(protocol::Message::kDump)));
+  }
+
+  const int b = device();
+  protocol::FrameReader reader;
+  protocol::Frame frame;
+  ASSERT_TRUE(protocol::ReadFrame(b, reader, frame));
+  EXPECT_EQ(frame.type, protocol::Message::kState);
+  for (int i = 0; i < 20; ++i) {
+    std::string answer;
+    const uint8_t bank[2] = {static_cast<uint8_t>(protocol::Press::kBank), 0};
+    ASSERT_TRUE(Control(options.socket_path, protocol::Encode(protocol::Message::kPress, bank, 2),
+                        &answer, &error))
+        << error;
+    ASSERT_TRUE(protocol::ReadFrame(b, reader, frame)) << "press " << i;
+    ASSERT_EQ(frame.type, protocol::Message::kConsumer);
+    EXPECT_EQ(frame.payload, (std::vector<uint8_t>{0xFF, 0x02}));
+  }
+  server.Stop();
+  loop.join();
+  close(a);
+  close(b);
+}
+
 TEST_F(DaemonTest, ControlWithoutADaemonFailsClearly) {
   const std::string socket = (dir / "none.sock").string();
   std::string answer, error;

@@ -94,7 +94,6 @@ void Server::Stop() {
 void Server::Run() {
   for (;;) {
     std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
-    for (const auto& [fd, client] : m_clients) fds.push_back({fd, POLLIN, 0});
     const TimePoint now = std::chrono::steady_clock::now();
     int timeout = -1;
     auto until = [&](TimePoint due) {
@@ -102,7 +101,11 @@ void Server::Run() {
       const int wait = static_cast<int>(std::max<int64_t>(ms, 0));
       timeout = timeout < 0 ? wait : std::min(timeout, wait);
     };
-    if (!m_pending.empty()) until(m_pending.front().due);
+    for (const auto& [fd, client] : m_clients) {
+      const bool unsent = client.sent < client.outbox.size();
+      fds.push_back({fd, static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0});
+      if (!client.held.empty()) until(client.held.front().due);
+    }
     if (m_dirty) until(m_lastWrite + m_options.save_delay);
 
     poll(fds.data(), fds.size(), timeout);
@@ -112,20 +115,23 @@ void Server::Run() {
       if (fds[i].revents == 0) continue;
       auto it = m_clients.find(fds[i].fd);
       if (it == m_clients.end()) continue;
-      if (!Serve(it->second)) {
-        close(it->first);
-        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
-                                       [&](const Pending& p) { return p.fd == it->first; }),
-                        m_pending.end());
-        m_clients.erase(it);
-      }
+      if (fds[i].revents & POLLOUT) Flush(it->second);
+      if ((fds[i].revents & ~POLLOUT) != 0 && !Serve(it->second)) it->second.dropped = true;
     }
     const TimePoint after = std::chrono::steady_clock::now();
-    while (!m_pending.empty() && m_pending.front().due <= after) {
-      if (m_clients.count(m_pending.front().fd) != 0) {
-        protocol::SendAll(m_pending.front().fd, m_pending.front().frame);
+    for (auto& [fd, client] : m_clients) {
+      while (!client.held.empty() && client.held.front().due <= after) {
+        Queue(client, client.held.front().frame);
+        client.held.pop_front();
       }
-      m_pending.pop_front();
+    }
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+      if (it->second.dropped) {
+        close(it->first);
+        it = m_clients.erase(it);
+      } else {
+        ++it;
+      }
     }
     if (m_dirty && after >= m_lastWrite + m_options.save_delay) Save();
   }
@@ -133,22 +139,50 @@ void Server::Run() {
 }
 
 void Server::Accept() {
-  const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+  const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
   if (!SameUser(fd)) {
     close(fd);
     return;
   }
-  // A client that stops reading must not stall the keyboard for everyone else.
-  const timeval send_timeout{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
   m_clients[fd].fd = fd;
+}
+
+void Server::Queue(Client& client, const std::vector<uint8_t>& frame) {
+  if (client.dropped) return;
+  if (client.sent == client.outbox.size()) {
+    client.outbox.clear();
+    client.sent = 0;
+  }
+  client.outbox.insert(client.outbox.end(), frame.begin(), frame.end());
+  Flush(client);
+  // A client that stops reading must not stall the keyboard for everyone else, nor fill memory.
+  if (client.outbox.size() - client.sent > kMaxUnread) client.dropped = true;
+}
+
+void Server::Flush(Client& client) {
+  while (!client.dropped && client.sent < client.outbox.size()) {
+    const ssize_t n = send(client.fd, client.outbox.data() + client.sent,
+                           client.outbox.size() - client.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      client.sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) client.dropped = true;
+      return;
+    }
+  }
+  if (client.sent == client.outbox.size()) {
+    client.outbox.clear();
+    client.sent = 0;
+  }
 }
 
 bool Server::Serve(Client& client) {
   uint8_t buffer[4096];
   const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-  if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
+  if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
   client.reader.Feed(buffer, static_cast<size_t>(n));
   while (auto frame = client.reader.Next()) Handle(client, *frame);
   return !client.reader.bad();
@@ -158,8 +192,7 @@ void Server::Answer(Client& client, bool ok, std::string_view text) {
   std::vector<uint8_t> payload(1 + text.size());
   payload[0] = ok ? 1 : 0;
   std::copy(text.begin(), text.end(), payload.begin() + 1);
-  protocol::SendAll(client.fd,
-                    protocol::Encode(protocol::Message::kAnswer, payload.data(), payload.size()));
+  Queue(client, protocol::Encode(protocol::Message::kAnswer, payload.data(), payload.size()));
 }
 
 void Server::Handle(Client& client, const protocol::Frame& frame) {
@@ -170,7 +203,7 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
       client.device = !p.empty() && p[0] == static_cast<uint8_t>(protocol::Role::kDevice);
       if (client.device) {
         const uint8_t plugged = m_model.plugged() ? 1 : 0;
-        protocol::SendAll(client.fd, protocol::Encode(Message::kState, &plugged, 1));
+        Queue(client, protocol::Encode(Message::kState, &plugged, 1));
       }
       return;
     }
@@ -185,11 +218,11 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
         m_lastWrite = std::chrono::steady_clock::now();
       }
       auto out = protocol::Encode(Message::kReply, reply->data(), reply->size());
-      if (m_options.latency.count() == 0 && m_pending.empty()) {
-        protocol::SendAll(client.fd, out);
+      if (m_options.latency.count() == 0 && client.held.empty()) {
+        Queue(client, out);
       } else {
-        m_pending.push_back(
-            {std::chrono::steady_clock::now() + m_options.latency, client.fd, std::move(out)});
+        client.held.push_back(
+            {std::chrono::steady_clock::now() + m_options.latency, std::move(out)});
       }
       return;
     }
@@ -290,7 +323,7 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
 
 void Server::Broadcast(const std::vector<uint8_t>& frame) {
   for (auto& [fd, client] : m_clients) {
-    if (client.device) protocol::SendAll(fd, frame);
+    if (client.device) Queue(client, frame);
   }
 }
 

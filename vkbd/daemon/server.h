@@ -21,6 +21,8 @@ struct ServerOptions {
 // The virtual keyboard daemon: the device model behind a Unix socket reachable by this user only.
 // Device connections (the HidServ library) exchange reports with the model and receive its
 // unsolicited codes and plugged state; control connections press keys, plug, set faults, dump.
+// One thread that never sleeps nor blocks on a client: replies held back by the latency wait in
+// their client's queue for a timer, and what a client has not read yet waits in its own outbox.
 class Server final : public DeviceModelListener {
  public:
   explicit Server(ServerOptions options);
@@ -43,15 +45,20 @@ class Server final : public DeviceModelListener {
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
+  // A client that leaves this much unread is dropped rather than let the daemon's memory grow.
+  static constexpr size_t kMaxUnread = 4u << 20;
+  struct Held {
+    TimePoint due;
+    std::vector<uint8_t> frame;
+  };
   struct Client {
     int fd = -1;
     bool device = false;
+    bool dropped = false;
     protocol::FrameReader reader;
-  };
-  struct Pending {
-    TimePoint due;
-    int fd;
-    std::vector<uint8_t> frame;
+    std::deque<Held> held;        // replies waiting out the latency, in order
+    std::vector<uint8_t> outbox;  // sent as the client reads
+    size_t sent = 0;              // of the outbox
   };
 
   ServerOptions m_options;
@@ -59,7 +66,6 @@ class Server final : public DeviceModelListener {
   int m_listen = -1;
   int m_wake[2] = {-1, -1};
   std::map<int, Client> m_clients;
-  std::deque<Pending> m_pending;  // replies held back by the latency, in order
   bool m_dirty = false;
   TimePoint m_lastWrite{};
 
@@ -67,6 +73,9 @@ class Server final : public DeviceModelListener {
   bool Serve(Client& client);  // false: close the connection
   void Handle(Client& client, const protocol::Frame& frame);
   void Answer(Client& client, bool ok, std::string_view text);
+  // Queues a frame for the client and sends what the socket takes now.
+  void Queue(Client& client, const std::vector<uint8_t>& frame);
+  void Flush(Client& client);
   void Broadcast(const std::vector<uint8_t>& frame);
   void Save();
 };
