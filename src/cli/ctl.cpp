@@ -137,7 +137,10 @@ std::string ExportText(const profiles::ProfileData& data, const TextSource& text
 }
 
 struct Ctl::Keyboard {
-  explicit Keyboard(link::Link& link) : commands(link) {}
+  explicit Keyboard(link::Link& link) : conversation(link), commands(link) {}
+  // The whole command is one conversation: no other program's transactions come between its
+  // reads and its writes.
+  link::Conversation conversation;
   link::CommandSet commands;
   keys::KeyMap default_map = keys::BuiltInDefaultKeyMap();
   uint8_t device_block[link::kDeviceBlockSize] = {};
@@ -152,7 +155,12 @@ struct Ctl::Keyboard {
 };
 
 Ctl::Ctl(link::Transport& transport, Clock& clock, Environment environment)
-    : m_link(transport, clock), m_env(environment) {}
+    : m_link(transport, clock), m_env(environment) {
+  m_link.SetWaitingNotice([this](bool waiting) {
+    if (waiting)
+      m_env.err << "tessaronctl: another program is using the keyboard; waiting for it\n";
+  });
+}
 
 Ctl::~Ctl() = default;
 
@@ -167,6 +175,11 @@ std::unique_ptr<Ctl::Keyboard> Ctl::Attach(int* code) {
     return nullptr;
   }
   auto keyboard = std::make_unique<Keyboard>(m_link);
+  if (!keyboard->conversation.held()) {
+    *code = Fail(kExitKeyboardFailed, "another program kept the keyboard busy; nothing was done");
+    return nullptr;
+  }
+  m_attached = true;
   uint8_t map[keys::kKeyMapWireSize];
   if (keyboard->commands.ReadDefaultKeyBlock(map).ok()) {
     std::copy(std::begin(map), std::end(map), keyboard->default_map.begin());
@@ -327,23 +340,40 @@ int Ctl::Run(const std::vector<std::string>& args) {
       return app.exit(error, m_env.out, m_env.err) == 0 ? kExitOk : kExitUsage;
     return Fail(kExitUsage, std::string(error.what()) + " (tessaronctl --help tells more)");
   }
-  if (info->parsed()) return Info(json);
-  if (backup->parsed()) return Backup(file);
-  if (restore->parsed()) return Restore(file);
-  if (select->parsed()) return Profile(profile, json);
-  if (key->parsed()) return Key(key_profile, key_name, action, json);
-  if (macro_list->parsed()) return Macro("list", macro_name, steps, cycles, json);
-  if (macro_show->parsed()) return Macro("show", macro_name, steps, cycles, json);
-  if (macro_add->parsed()) return Macro("add", macro_name, steps, cycles, json);
-  if (macro_remove->parsed()) return Macro("remove", macro_name, steps, cycles, json);
-  if (lighting->parsed()) return LightingCommand(lighting_request, json);
-  if (colours->parsed()) return Colours(colours_profile, file, json);
-  for (CLI::App* verb :
-       {rules_list, rules_add, rules_remove, rules_otherwise, rules_on, rules_off}) {
-    if (verb->parsed()) return Rules(verb->get_name(), rule_app, rule_profile, json);
-  }
-  if (importer->parsed()) return Import(file);
-  return Export(file, json);
+  const auto run = [&] {
+    if (info->parsed()) return Info(json);
+    if (backup->parsed()) return Backup(file);
+    if (restore->parsed()) return Restore(file);
+    if (select->parsed()) return Profile(profile, json);
+    if (key->parsed()) return Key(key_profile, key_name, action, json);
+    if (macro_list->parsed()) return Macro("list", macro_name, steps, cycles, json);
+    if (macro_show->parsed()) return Macro("show", macro_name, steps, cycles, json);
+    if (macro_add->parsed()) return Macro("add", macro_name, steps, cycles, json);
+    if (macro_remove->parsed()) return Macro("remove", macro_name, steps, cycles, json);
+    if (lighting->parsed()) return LightingCommand(lighting_request, json);
+    if (colours->parsed()) return Colours(colours_profile, file, json);
+    for (CLI::App* verb :
+         {rules_list, rules_add, rules_remove, rules_otherwise, rules_on, rules_off}) {
+      if (verb->parsed()) return Rules(verb->get_name(), rule_app, rule_profile, json);
+    }
+    if (importer->parsed()) return Import(file);
+    return Export(file, json);
+  };
+  const LightingRequest unchanged;
+  const bool writes = restore->parsed() || importer->parsed() ||
+                      (select->parsed() && profile >= 0) || (key->parsed() && !action.empty()) ||
+                      macro_add->parsed() || macro_remove->parsed() ||
+                      (lighting->parsed() &&
+                       (lighting_request.effect != unchanged.effect ||
+                        lighting_request.brightness != unchanged.brightness ||
+                        lighting_request.speed != unchanged.speed ||
+                        !lighting_request.direction.empty() || !lighting_request.colour.empty())) ||
+                      (colours->parsed() && !file.empty());
+  const int code = run();
+  // Also after a failure: a write that stopped half-way changed the keyboard too. Told once the
+  // conversation has ended, so that the window can read the keyboard at once.
+  if (writes && m_attached && m_env.keyboard_changed) m_env.keyboard_changed();
+  return code;
 }
 
 int Ctl::Rules(const std::string& verb, const std::string& app, const std::string& profile,

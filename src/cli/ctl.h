@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ class Ctl {
     bool progress = false;  // long writes show how far they are on `err`
     // The rules of profiles that follow the application in front; they need no keyboard.
     std::filesystem::path rules_file = focus::FocusRulesPath();
+    // After a command that wrote to the keyboard: the running window is told to read it again.
+    std::function<void()> keyboard_changed = nullptr;
   };
 
   // Becomes the transport's sink; a real transport registers its channels after this.
@@ -59,6 +62,7 @@ class Ctl {
   link::Link m_link;
   Environment m_env;
   bool m_builtin_key_map = false;  // stand in for a default key map that cannot be read
+  bool m_attached = false;         // a command reached the keyboard
 
   struct LightingRequest {
     int profile = -1;  // 1..3; -1 the active one

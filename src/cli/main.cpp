@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/instance_request.h"
 #include "cli/ctl.h"
 #include "keys/english_texts.h"
 #include "link/hidserv_transport.h"
@@ -40,6 +41,17 @@ class CtlTexts final : public TextSource {
   ui::Language m_language;
   keys::EnglishTextSource m_english;
 };
+
+// The running window mirrors the keyboard; told of a change, it reads the keyboard again before
+// it could write its stale copy back.
+void TellTheWindow() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return;
+  const auto socket = std::filesystem::path(runtime) / (std::string(app::kInstanceName) + ".sock");
+  if (!std::filesystem::exists(socket)) return;
+  app::DeliverInstanceRequest(
+      socket, {app::InstanceRequest::kReloadMessage, app::InstanceRequest::kReloadTag}, 10000);
+}
 
 }  // namespace
 
@@ -84,8 +96,10 @@ int main(int argc, char** argv) {
   link::HidServTransport* hidserv = transport.get();
   std::unique_ptr<link::Transport> traced =
       link::WithProtocolTrace(std::move(transport), SystemClock::Instance(), trace_file);
-  cli::Ctl ctl(*traced, SystemClock::Instance(),
-               {cli::DocumentsFolder(), texts, std::cout, std::cerr, ::isatty(2) == 1});
+  cli::Ctl::Environment environment{cli::DocumentsFolder(), texts, std::cout, std::cerr,
+                                    ::isatty(2) == 1};
+  environment.keyboard_changed = TellTheWindow;
+  cli::Ctl ctl(*traced, SystemClock::Instance(), environment);
   hidserv->RegisterChannels();
   return ctl.Run(args);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "../profiles/profile_fixture.h"
 #include "cli/ctl.h"
@@ -122,6 +123,69 @@ TEST_F(CtlProcess, AgainstTheVirtualKeyboard) {
 
   ASSERT_EQ(Run(VKBD_PATH, "unplug --socket '" + socket + "'"), 0);
   EXPECT_EQ(Ctl("profile 2"), kExitNoKeyboard);
+  EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
+}
+
+// Two programs writing the same keyboard at once take turns: after two restores started together
+// the keyboard holds one file's configuration, never blocks of both.
+TEST_F(CtlProcess, ConcurrentWritersNeverInterleave) {
+  // A millisecond per reply, as a real keyboard: each restore takes long enough to overlap.
+  const pid_t daemon =
+      tessaron::testing::Spawn(VKBD_PATH, {"serve", "--socket", socket, "--latency-ms", "1"});
+  ASSERT_GT(daemon, 0);
+  ASSERT_TRUE(tessaron::testing::WaitUntil([&] { return std::filesystem::exists(socket); }));
+
+  // Two configurations that differ in every key block written and all through the macro area.
+  for (const char* name : {"a", "b"}) {
+    const bool a = name[0] == 'a';
+    profiles::ProfileData data;
+    data.InstallDefault();
+    for (int layer = 0; layer < 3; ++layer) {
+      for (uint16_t key = 0x002; key <= 0x035; ++key) {
+        profiles::testing::Assign(data, layer, key,
+                                  a ? keys::kEntrySingleKey : keys::kEntryDisabled, a ? 0x01E : 0);
+      }
+    }
+    auto macro = profiles::testing::SampleMacro(1, a ? u"first" : u"other", 1500, 1);
+    for (int i = 0; i < 1500; ++i) macro.actions[i].delay_ms += a ? 0 : 7;
+    data.macros().push_back(macro);
+    ASSERT_EQ(profiles::WriteProfileFile(data, folder / (std::string(name) + ".fwc")), 1);
+  }
+  auto memories = [&] {
+    EXPECT_EQ(Run(VKBD_PATH, "dump --socket '" + socket + "'"), 0);
+    const auto json = nlohmann::json::parse(output);
+    return json["key_blocks"].get<std::string>() + json["macro_area"].get<std::string>();
+  };
+  ASSERT_EQ(Ctl("restore " + Quoted("a.fwc")), kExitOk) << output;
+  const std::string only_a = memories();
+  ASSERT_EQ(Ctl("restore " + Quoted("b.fwc")), kExitOk) << output;
+  const std::string only_b = memories();
+  ASSERT_NE(only_a, only_b);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::string first_output, second_output;
+    int first_code = -1, second_code = -1;
+    const std::string command = "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" + socket +
+                                "' XDG_DOCUMENTS_DIR='" + folder.path().string() + "' '" +
+                                CTL_PATH + "' restore ";
+    auto run = [&](const std::string& file, std::string& text) {
+      FILE* pipe = ::popen((command + Quoted(file) + " 2>&1").c_str(), "r");
+      if (pipe == nullptr) return -1;
+      char buffer[4096];
+      while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+      const int status = ::pclose(pipe);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::thread first([&] { first_code = run("a.fwc", first_output); });
+    std::thread second([&] { second_code = run("b.fwc", second_output); });
+    first.join();
+    second.join();
+    EXPECT_EQ(first_code, kExitOk) << first_output;
+    EXPECT_EQ(second_code, kExitOk) << second_output;
+    const std::string after = memories();
+    EXPECT_TRUE(after == only_a || after == only_b) << "the two restores were interleaved";
+  }
   EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
 }
 

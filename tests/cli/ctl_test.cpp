@@ -57,6 +57,42 @@ TEST_F(CtlTest, InfoAndProfile) {
   EXPECT_EQ(model.memories().device_block[10], 2);
 }
 
+// The running window is told after every command that wrote to the keyboard (so that it reads
+// it again), after no other.
+TEST_F(CtlTest, TheWindowIsToldOfWritesOnly) {
+  const std::string sample = SampleFile();
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"info"}, false},
+      {{"profile"}, false},
+      {{"profile", "1"}, true},
+      {{"key", "1", "A"}, false},
+      {{"key", "1", "A", "key", "B"}, true},
+      {{"lighting"}, false},
+      {{"lighting", "--brightness", "3"}, true},
+      {{"colours", "1"}, false},
+      {{"macro", "list"}, false},
+      {{"backup", (documents / "back.fwc").string()}, false},
+      {{"restore", sample}, true},
+      {{"export", sample}, false},
+  };
+  for (const auto& [args, told] : cases) {
+    int calls = 0;
+    Ctl::Environment environment{documents.path(), english, out, err};
+    environment.keyboard_changed = [&] { ++calls; };
+    Ctl ctl(transport, clock, environment);
+    EXPECT_EQ(ctl.Run(args), kExitOk) << args[0] << " " << err.str();
+    EXPECT_EQ(calls, told ? 1 : 0) << args[0] << " " << args.size();
+  }
+  // Nothing reached the keyboard: nothing to tell.
+  model.SetPlugged(false);
+  int calls = 0;
+  Ctl::Environment environment{documents.path(), english, out, err};
+  environment.keyboard_changed = [&] { ++calls; };
+  Ctl ctl(transport, clock, environment);
+  EXPECT_EQ(ctl.Run({"profile", "2"}), kExitNoKeyboard);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(CtlTest, InfoNamesTheKeyboardInUseAndDeviceIsAnOption) {
   // The loopback with a name, as the library gives it for a keyboard on hidraw.
   struct Named final : link::Transport {

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "keys/key_assignment.h"
+#include "keys/key_tables.h"
+#include "profiles/profile_data.h"
+#include "profiles/profile_file.h"
 #include "support/process.h"
 
 namespace tessaron {
@@ -120,6 +124,26 @@ TEST_F(ProgramTest, SecondStartHandsOverToTheRunningInstance) {
   EXPECT_TRUE(WaitUntil([&] {
     return std::filesystem::exists(root / "home" / "Documents" / "Tessaron_09A" / "$Profile0");
   }));
+}
+
+// tessaronctl changes the keyboard under the running window: the window reads it again, so its
+// working copy (and the working file it keeps) shows the change before tessaronctl ends.
+TEST_F(ProgramTest, WindowTakesTheChangeOfTessaronctl) {
+  StartDaemonAndFirstInstance();
+  const auto working = root / "home" / "Documents" / "Tessaron_09A" / "$Profile0";
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(working); }));
+  auto entry_of_a = [&] {
+    profiles::ProfileData data;
+    EXPECT_EQ(profiles::LoadProfileFile(working, data), 1);
+    return data.entry(keys::KeyCodeToIndex(0x01E));  // layer 0
+  };
+  ASSERT_EQ(entry_of_a().type, keys::kEntryDefault);
+
+  EXPECT_EQ(RunProgram(CTL_PATH, {"key", "1", "A", "key", "B"}), 0);
+  const keys::KeyEntry entry = entry_of_a();
+  EXPECT_EQ(entry.type, keys::kEntrySingleKey);
+  EXPECT_EQ(entry.value, 0x030u);
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the window keeps running";
 }
 
 TEST_F(ProgramTest, KillEndsTheRunningInstance) {

@@ -19,7 +19,7 @@ class SingleInstance final : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kName = "Grgacpma_Erayo_94E";
+  static constexpr const char* kName = kInstanceName;
   static constexpr uint16_t kOpenMessage = InstanceRequest::kOpenMessage;
   static constexpr uint32_t kOpenTag = InstanceRequest::kOpenTag;
   static constexpr uint32_t kUpdateTag = InstanceRequest::kUpdateTag;
