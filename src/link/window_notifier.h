@@ -15,7 +15,8 @@ class WindowNotifier {
 
   // One-shot main-window timer (1051 lighting changed, 1054 profile switched, 1055 data changed).
   virtual void StartTimer(int timer_id, int elapse_ms) = 0;
-  // The bank message (0x5045, wParam D,E,L): the window updates the bank-dependent keys.
+  // The bank message (0x5045, wParam D,E,L): the window updates the bank-dependent keys. Queued
+  // like the others that are not "Send": it comes from the transport's own thread.
   virtual void SendBankMessage() = 0;
   // The captions of the bank-dependent keys (controls 1000..1004).
   virtual void SetBankCaptions(const std::array<std::string, 5>& captions) = 0;

@@ -632,6 +632,14 @@ TEST_F(KeyWidgets, ColourKeysModeFlipsMarksByButtonPosition) {
   EXPECT_EQ(main_apply_enabled, 1);
   view->RefreshKeyButtons();
   EXPECT_EQ(g1->MarkChoice(), 1);  // G1 of bank A shows the same flag
+  // The bank key: G1 shows bank B's own flag, and bank A's again on the way back.
+  SetBankB();
+  view->OnBankChanged();
+  EXPECT_EQ(g1->MarkChoice(), 0);
+  EXPECT_TRUE(g1->MarkMode());
+  link_state.bank_report[1] = link::LinkState::kBankStart;
+  view->OnBankChanged();
+  EXPECT_EQ(g1->MarkChoice(), 1);
   EXPECT_TRUE(opened_entries.empty());
   view->ToggleColourKeysMode();
   EXPECT_FALSE(a->MarkMode());

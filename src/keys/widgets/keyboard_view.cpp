@@ -399,6 +399,8 @@ void KeyboardView::OnBankChanged() {
     std::lock_guard lock(m_context.working.lock());
     SetBankLooks(m_context.current_layer(), bank_b);
   }
+  // The G keys' marks are the bank's own entries.
+  if (m_colour_keys) DrawMarks();
   if (ui::CPngButton* indicator = m_context.window.Button(kBankIndicator)) {
     ui::ButtonFaces faces = indicator->Faces();
     const QPixmap normal = m_context.window.StatePicture("main_normal.jpg");
