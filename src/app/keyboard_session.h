@@ -38,6 +38,8 @@ class KeyboardSession {
   // Stops the keyboard worker: the job in hand ends (no block of it half written), the rest are
   // dropped. Nothing runs on the keyboard afterwards.
   void Stop();
+  // The program is closing: no wait for another program's use of the keyboard goes on.
+  void StopWaiting() { m_link.StopWaiting(); }
 
   link::Transport& transport() { return *m_transport; }
   link::CommandSet& commands() { return m_commands; }

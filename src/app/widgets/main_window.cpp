@@ -496,6 +496,7 @@ void CTessaronDlg::StopWorkers() {
   m_ui.Abandon();
   if (!m_session) return;
   std::atomic<bool> idle{false};
+  if (m_session) m_session->StopWaiting();
   std::thread waiter([this, &idle] {
     m_session->Stop();
     m_session->WaitIdle();
