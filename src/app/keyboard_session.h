@@ -40,6 +40,10 @@ class KeyboardSession {
   void Stop();
   // The program is closing: no wait for another program's use of the keyboard goes on.
   void StopWaiting() { m_link.StopWaiting(); }
+  // Called on the waiting thread while another program holds the keyboard (link::Link).
+  void SetWaitingNotice(std::function<void(bool)> notice) {
+    m_link.SetWaitingNotice(std::move(notice));
+  }
 
   link::Transport& transport() { return *m_transport; }
   link::CommandSet& commands() { return m_commands; }

@@ -214,7 +214,7 @@ std::string HidServTransport::DeviceName() {
   return m_entry->device_name(name, sizeof name) > 0 ? std::string(name) : std::string();
 }
 
-std::string HidServTransport::Identity() {
+std::string HidServTransport::IdentityFromEnvironment() {
   // The library chooses its backend and the daemon's socket by these variables at its start.
   const char* choice = std::getenv("TESSARON_TRANSPORT");
   if (choice != nullptr && std::string_view(choice) == "virtual") {

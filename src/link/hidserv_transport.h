@@ -63,7 +63,9 @@ class HidServTransport final : public Transport {
   void WriteBankReport(const uint8_t* report) override;
   int DrainInput() override;
   std::string DeviceName() override;
-  std::string Identity() override;
+  std::string Identity() override { return IdentityFromEnvironment(); }
+  // The keyboard the library will use, as named for the lock of its conversations.
+  static std::string IdentityFromEnvironment();
 
   // Keyboards present but closed to this user (the udev rule is missing); -1 when the library
   // cannot tell.

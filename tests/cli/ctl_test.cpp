@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "keys/english_texts.h"
 #include "link/commands.h"
+#include "link/conversation_lock.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 
@@ -91,6 +92,45 @@ TEST_F(CtlTest, TheWindowIsToldOfWritesOnly) {
   Ctl ctl(transport, clock, environment);
   EXPECT_EQ(ctl.Run({"profile", "2"}), kExitNoKeyboard);
   EXPECT_EQ(calls, 0);
+}
+
+// Another program keeps the keyboard: tessaronctl says so after a second, gives up after a
+// minute (on the test's clock) and leaves the keyboard as it was.
+TEST_F(CtlTest, AnotherProgramKeepsTheKeyboard) {
+  struct Reachable final : link::Transport {
+    link::Transport& inner;
+    std::string identity;
+    Reachable(link::Transport& t, std::string id) : inner(t), identity(std::move(id)) {}
+    void SetSink(link::TransportSink* sink) override { inner.SetSink(sink); }
+    int DeviceCount() override { return inner.DeviceCount(); }
+    int WriteOne(const uint8_t* report) override { return inner.WriteOne(report); }
+    void WriteBankReport(const uint8_t* report) override { inner.WriteBankReport(report); }
+    std::string Identity() override { return identity; }
+  } reachable(transport, "virtual " + (documents / "vkbd.sock").string());
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = runtime != nullptr ? runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", documents.path().c_str(), 1);
+  link::ConversationLock other(link::ConversationLock::PathFor(reachable.identity));
+  ASSERT_EQ(other.Acquire(clock, Millis{1000}, Millis{0}, {}),
+            link::ConversationLock::Outcome::kHeld);
+  {
+    Ctl ctl(reachable, clock, {documents.path(), english, out, err});
+    EXPECT_EQ(ctl.Run({"profile", "2"}), kExitKeyboardFailed);
+  }
+  EXPECT_EQ(err.str(),
+            "tessaronctl: another program is using the keyboard; waiting for it\n"
+            "tessaronctl: another program kept the keyboard busy; nothing was done\n");
+  EXPECT_EQ(model.memories().device_block[10], 0);
+  other.Release();
+  err.str("");
+  Ctl ctl(reachable, clock, {documents.path(), english, out, err});
+  EXPECT_EQ(ctl.Run({"profile", "2"}), kExitOk) << err.str();
+  EXPECT_EQ(model.memories().device_block[10], 2);
+  if (runtime != nullptr) {
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 TEST_F(CtlTest, InfoNamesTheKeyboardInUseAndDeviceIsAnOption) {

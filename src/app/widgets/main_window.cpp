@@ -115,6 +115,8 @@ void CTessaronDlg::OnInitDialog() {
   Clock& clock = m_env.clock != nullptr ? *m_env.clock : SystemClock::Instance();
   m_session =
       std::make_unique<KeyboardSession>(m_state, m_env.bind_transport(m_state.link), *this, clock);
+  m_session->SetWaitingNotice(
+      [this](bool waiting) { OnUiThread([this, waiting] { ShowKeyboardInUse(waiting); }); });
   const int count = m_session->Start(m_env.register_channels);
   if (count <= 0) {
     m_state.presence.start_hidden.store(true);
@@ -354,6 +356,25 @@ void CTessaronDlg::PlaceAbsentLine() {
   PlaceControl(kIdAbsentLine, "CONTROL_Absent", ui::DisableRule::kNeverDisable);
   // A skin without its place: a band across the bottom of the window.
   if (m_absentLine->width() <= 1) m_absentLine->setGeometry(16, height() - 44, width() - 32, 28);
+}
+
+void CTessaronDlg::ShowKeyboardInUse(bool waiting) {
+  if (m_closing) return;
+  if (m_inUseLine == nullptr) {
+    m_inUseLine = new QLabel(this);
+    m_inUseLine->setObjectName(QStringLiteral("keyboard_in_use"));
+    m_inUseLine->setAlignment(Qt::AlignCenter);
+    m_inUseLine->setWordWrap(true);
+    m_inUseLine->setStyleSheet(
+        QStringLiteral("color: #1b1d22; background: #f0b429; border-radius: 6px; padding: 2px 10px;"
+                       " font-weight: 600;"));
+  }
+  m_inUseLine->setText(Q(Text("IDS_MAIN_KEYBOARD_IN_USE")));
+  // Where the unplugged keyboard is said: the two never matter at once.
+  m_inUseLine->setGeometry(m_absentLine != nullptr ? m_absentLine->geometry()
+                                                   : QRect(16, height() - 44, width() - 32, 28));
+  m_inUseLine->setVisible(waiting);
+  if (waiting) m_inUseLine->raise();
 }
 
 void CTessaronDlg::ShowKeyboardAbsent(bool absent) {

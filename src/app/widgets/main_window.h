@@ -122,6 +122,10 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   bool KeyboardAbsent() const { return m_keyboardAbsent; }
   // The keyboard's configuration is being read; the controls wait under a veil.
   bool Reading() const { return m_reading; }
+  // Another program holds the keyboard and the window's keyboard work waits for it; said in a
+  // band over the window once the wait has lasted a second.
+  void ShowKeyboardInUse(bool waiting);
+  bool KeyboardInUseShown() const { return m_inUseLine != nullptr && !m_inUseLine->isHidden(); }
   // The button menu's trace entry: records into the working folder's protocol-trace.txt and says
   // where; off stops it.
   void SetProtocolTrace(bool on);
@@ -171,6 +175,7 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   QLabel* m_status = nullptr;
   QLabel* m_absentLine = nullptr;
   QLabel* m_readingVeil = nullptr;
+  QLabel* m_inUseLine = nullptr;
   bool m_keyboardAbsent = false;
   bool m_reading = false;
   std::function<bool()> m_applyBlocked;
