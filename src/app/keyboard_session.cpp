@@ -47,6 +47,8 @@ std::unique_ptr<KeyboardSession::Context> KeyboardSession::MakeContext(Prompter&
 ApplyOutcome RunApply(KeyboardSession& session, link::PresenceState& presence,
                       profiles::ProfileData& snapshot, bool changes, Prompter& prompter,
                       const TextSource& texts, const std::filesystem::path& documents) {
+  // Taken before the working copy's lock: a wait for another program must not hold up the window.
+  const link::Conversation conversation(session.commands().link());
   const int active = profiles::ReadActiveProfile(session.commands());
   presence.active_profile.store(active);
   if (active >= 3) return ApplyOutcome::kSkippedDefaultProfile;

@@ -125,7 +125,6 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   // Another program holds the keyboard and the window's keyboard work waits for it; said in a
   // band over the window once the wait has lasted a second.
   void ShowKeyboardInUse(bool waiting);
-  bool KeyboardInUseShown() const { return m_inUseLine != nullptr && !m_inUseLine->isHidden(); }
   // The button menu's trace entry: records into the working folder's protocol-trace.txt and says
   // where; off stops it.
   void SetProtocolTrace(bool on);
