@@ -149,7 +149,7 @@ TEST_F(CtlProcess, ConcurrentWritersNeverInterleave) {
     auto macro = profiles::testing::SampleMacro(1, a ? u"first" : u"other", 1500, 1);
     for (int i = 0; i < 1500; ++i) macro.actions[i].delay_ms += a ? 0 : 7;
     data.macros().push_back(macro);
-    ASSERT_EQ(profiles::WriteProfileFile(data, folder / (std::string(name) + ".fwc")), 1);
+    ASSERT_EQ(profiles::WriteProfileFile(data, folder / (std::string(name) + ".fwc")), Reason::kOk);
   }
   auto memories = [&] {
     EXPECT_EQ(Run(VKBD_PATH, "dump --socket '" + socket + "'"), 0);

@@ -134,7 +134,7 @@ TEST_F(ProgramTest, WindowTakesTheChangeOfTessaronctl) {
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(working); }));
   auto entry_of_a = [&] {
     profiles::ProfileData data;
-    EXPECT_EQ(profiles::LoadProfileFile(working, data), 1);
+    EXPECT_EQ(profiles::LoadProfileFile(working, data), Reason::kOk);
     return data.entry(keys::KeyCodeToIndex(0x01E));  // layer 0
   };
   ASSERT_EQ(entry_of_a().type, keys::kEntryDefault);
