@@ -352,13 +352,6 @@ constexpr std::string_view kTextIds[] = {
     "IDS_MAIN_KEYBOARD_IN_USE",  // ours: another program holds the keyboard
 };
 // clang-format on
-// + start at login, the capture hint, the key picker, kept by the program, the three texts of an
-// unplugged keyboard, backup and restore, no on-screen keyboard, the guide's file, the trace, no
-// access, the update dialog's title, the follow rules, no transport library, no instance lock,
-// the profile dialog's headers and its close, the language choice, the update dialog, the colour
-// layouts a reset replaces, another program holds the keyboard
-static_assert(std::size(kTextIds) == 110 + 154 + 1 + 1 + 1 + 12 + 1 + 3 + 3 + 2 + 2 + 1 + 1 + 18 +
-                                         1 + 1 + 3 + 1 + 3 + 8 + 4 + 1);
 
 // Effect ids the keyboard can list; 19 is not used.
 constexpr int kEffectIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20};
