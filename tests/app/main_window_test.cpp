@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/instance_request.h"
 #include "link/protocol_trace.h"
 
 #include <atomic>
@@ -33,6 +34,12 @@
 
 namespace tessaron::app {
 namespace {
+
+// What the single-instance channel carries.
+constexpr uint16_t kOpen = InstanceRequest::kOpenMessage;
+constexpr uint16_t kKill = InstanceRequest::kKillMessage;
+constexpr uint32_t kOpenTag = InstanceRequest::kOpenTag;
+constexpr uint32_t kKillTag = InstanceRequest::kKillTag;
 
 class MemoryKey final : public ui::ProgramKey {
  public:
@@ -211,7 +218,7 @@ TEST_F(MainWindowTest, WithoutKeyboardOpenSaysSoAndArrivalDoesNotOpen) {
   Start();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->tray().shownIcon(), CTrayIcon::kIconNoKeyboard);
-  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+  window->HandleInstanceRequest(kOpen, kOpenTag);
   ASSERT_EQ(prompter.messages.size(), 1u);
   EXPECT_EQ(prompter.messages[0], "No keyboard");
   EXPECT_FALSE(window->isVisible());
@@ -226,7 +233,7 @@ TEST_F(MainWindowTest, AKeyboardClosedToTheUserGetsTheCommandThatOpensIt) {
   model.SetPlugged(false);
   denied = 1;
   Start();
-  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+  window->HandleInstanceRequest(kOpen, kOpenTag);
   ASSERT_EQ(prompter.messages.size(), 1u);
   EXPECT_NE(prompter.messages[0].find(
                 "\n\nsudo cp '" + (root / "bin" / "70-tessaron.rules").string() +
@@ -324,7 +331,7 @@ TEST_F(MainWindowTest, TheUpdateDialogIsReachedFromTheMenuAndByTheUpdateRequest)
 
   part_commands->clear();
   EXPECT_FALSE(window->isVisible());
-  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("UPDT"), 0);
+  window->HandleInstanceRequest(kOpen, InstanceRequest::kUpdateTag);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(*part_commands, std::vector<int>{CTessaronDlg::kCmdUpdate});
 
@@ -333,7 +340,7 @@ TEST_F(MainWindowTest, TheUpdateDialogIsReachedFromTheMenuAndByTheUpdateRequest)
   Settle();
   part_commands->clear();
   EXPECT_FALSE(update_entry().second);
-  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("UPDT"), 0);
+  window->HandleInstanceRequest(kOpen, InstanceRequest::kUpdateTag);
   EXPECT_TRUE(part_commands->empty());
   EXPECT_EQ(prompter.messages.back(), "No keyboard");
 }
@@ -354,14 +361,14 @@ TEST_F(MainWindowTest, UnplugHidesAndReplugDoesNotReopen) {
 
 TEST_F(MainWindowTest, RequestsActOnlyOnTheirOwnTag) {
   Start(/*start_hidden=*/true);
-  window->SendRequest(CTessaronDlg::kMsgOpen, 0x12345678, 0);
-  window->SendRequest(CTessaronDlg::kMsgKill, ui::RequestTag("OPEN"), 0);
-  window->SendRequest(CTessaronDlg::kMsgInit, 0, 0);
+  window->HandleInstanceRequest(kOpen, 0x12345678);
+  window->HandleInstanceRequest(kKill, kOpenTag);
+  window->HandleInstanceRequest(0x4D4E, 0);
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->ShutDown());
-  window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+  window->HandleInstanceRequest(kOpen, kOpenTag);
   EXPECT_TRUE(window->isVisible());
-  window->SendRequest(CTessaronDlg::kMsgKill, 0x4C4C494B, 0);
+  window->HandleInstanceRequest(kKill, kKillTag);
   EXPECT_TRUE(window->ShutDown());
   EXPECT_FALSE(window->tray().shown());
 }
@@ -658,7 +665,7 @@ TEST_F(MainWindowTest, MinimiseWhereTheWindowSystemCanElseToTheTray) {
     minimises = c.minimising;
     CTrayIcon::SetTrayAvailableForTesting(c.tray);
     Start();
-    window->SendRequest(CTessaronDlg::kMsgOpen, ui::RequestTag("OPEN"), 0);
+    window->HandleInstanceRequest(kOpen, kOpenTag);
     ASSERT_TRUE(window->isVisible());
     ASSERT_FALSE(window->isMinimized());
     window->SendCommand(CTessaronDlg::kIdMinimize);

@@ -166,8 +166,6 @@ class TestDialog : public CBaseDialog {
   using CBaseDialog::LoadSkin;
   std::vector<int> commands;
   std::vector<int> timers;
-  std::atomic<bool> handled{false};
-  Qt::HANDLE handler_thread = nullptr;
 
  protected:
   void OnCommand(int id) override {
@@ -177,13 +175,6 @@ class TestDialog : public CBaseDialog {
   void OnTimer(int id) override {
     timers.push_back(id);
     StopTimer(id);
-  }
-  intptr_t OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
-    if (message != 0x5452 || wparam != RequestTag("PROF")) return 0;
-    QThread::msleep(50);  // a slow handler: the sender must still wait for it
-    handler_thread = QThread::currentThreadId();
-    handled = true;
-    return lparam + 1;
   }
 };
 
@@ -281,7 +272,7 @@ TEST_F(SkinWidgetsTest, ControlsCommandsAndTimersById) {
   EXPECT_FALSE(dialog.TimerRunning(1054));
 }
 
-TEST_F(SkinWidgetsTest, SendRequestFromAnotherThreadWaitsUntilHandled) {
+TEST_F(SkinWidgetsTest, SendToWindowFromAnotherThreadWaitsUntilRun) {
   QImage back(10, 10, QImage::Format_RGB32);
   back.fill(Qt::black);
   Save(back, "back.png");
@@ -289,23 +280,27 @@ TEST_F(SkinWidgetsTest, SendRequestFromAnotherThreadWaitsUntilHandled) {
   dialog.Initialise();
 
   std::atomic<bool> done{false};
-  bool handled_before_return = false;
-  intptr_t result = 0;
+  std::atomic<bool> ran{false};
+  bool ran_before_return = false;
+  Qt::HANDLE runner = nullptr;
   std::thread sender([&] {
-    result = dialog.SendRequest(0x5452, RequestTag("PROF"), 41);
-    handled_before_return = dialog.handled;
+    dialog.SendToWindow("test", [&] {
+      QThread::msleep(50);  // slow: the sender must still wait for it
+      runner = QThread::currentThreadId();
+      ran = true;
+    });
+    ran_before_return = ran;
     done = true;
   });
   QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
   sender.join();
-  EXPECT_TRUE(handled_before_return);
-  EXPECT_EQ(result, 42);
-  EXPECT_EQ(dialog.handler_thread, QThread::currentThreadId());
+  EXPECT_TRUE(ran_before_return);
+  EXPECT_EQ(runner, QThread::currentThreadId());
 
-  // On the window's own thread it runs at once; another tag is left alone.
-  EXPECT_EQ(dialog.SendRequest(0x5452, RequestTag("PROF"), 1), 2);
-  EXPECT_EQ(dialog.SendRequest(0x5452, RequestTag("INIT"), 1), 0);
-  EXPECT_EQ(RequestTag("OPEN"), 0x4F50454Eu);
+  // On the window's own thread it runs at once.
+  bool at_once = false;
+  dialog.SendToWindow("test", [&] { at_once = true; });
+  EXPECT_TRUE(at_once);
 }
 
 // A dialog opened from a button blocks its window under the pointer, and the button never sees

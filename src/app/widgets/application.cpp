@@ -321,11 +321,11 @@ int CTessaronApp::Run(int argc, char** argv) {
   AddLightingPanel(window, parts, paths, language);
   QObject::connect(
       &instance, &SingleInstance::requestReceived, &window,
-      [&window](quint16 message, quint32 wparam) { window.SendRequest(message, wparam, 0); });
+      [&window](quint16 message, quint32 tag) { window.HandleInstanceRequest(message, tag); });
   window.Initialise();
   if (command_line.update) {
     QTimer::singleShot(0, &window, [&window] {
-      window.SendRequest(CTessaronDlg::kMsgOpen, SingleInstance::kUpdateTag, 0);
+      window.HandleInstanceRequest(SingleInstance::kOpenMessage, SingleInstance::kUpdateTag);
     });
   }
   if (acquired == SingleInstance::Outcome::kFailed) {

@@ -16,6 +16,7 @@
 
 #include "app/autostart.h"
 #include "app/desktop.h"
+#include "app/instance_request.h"
 #include "focus/widgets/follow_part.h"
 #include "keys/key_buttons.h"
 #include "keys/widgets/desktop_layout.h"
@@ -28,14 +29,6 @@ namespace tessaron::app {
 
 namespace {
 
-constexpr uint32_t kTagOpen = ui::RequestTag("OPEN");
-// "/Update": the window, then the firmware update dialog.
-constexpr uint32_t kTagUpdate = ui::RequestTag("UPDT");
-// The shutdown request carries K, I, L, L in memory order (0x4C4C494B), unlike the other tags.
-constexpr uint32_t kTagKill = 0x4C4C494B;
-constexpr uint32_t kTagInit = ui::RequestTag("INIT");
-constexpr uint32_t kTagProf = ui::RequestTag("PROF");
-constexpr uint32_t kTagLang = ui::RequestTag("LANG");
 constexpr int kLanguageCount = 8;
 constexpr const char* kVersion = "0.1.0";
 
@@ -132,9 +125,11 @@ void CTessaronDlg::OnInitDialog() {
   for (auto& part : m_parts) part->Build();
   setWindowTitle(Q(Text("IDS_MAIN_CAPTION")));
   m_state.key_view_mode.store(0);
-  PostRequest(kMsgInit, kTagInit, 0);
+  PostToWindow("init", [this] {
+    if (!m_closing) FinishInit();
+  });
   const int index = m_env.language != nullptr ? m_env.language->Index() : 0;
-  SendRequest(kMsgLanguage, kTagLang, index);
+  if (!m_closing) Relabel(index);
   if (count <= 0) ShowKeyboardAbsent(true);
   StartTimer(kTimerPreview, 100);
 }
@@ -196,51 +191,38 @@ void CTessaronDlg::Relabel(int index) {
   for (auto& part : m_parts) part->OnLanguage(index);
 }
 
-intptr_t CTessaronDlg::OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  if (m_closing && message != kMsgKill) return 0;
-  switch (message) {
-    case kMsgOpen:
-      if (wparam == kTagOpen) OpenRequest();
-      if (wparam == kTagUpdate) {
-        OpenRequest();
-        if (m_state.presence.last_count.load() != 0) OnCommand(kCmdUpdate);
-      }
-      return 0;
-    case kMsgKill:
-      if (wparam == kTagKill) Shutdown();
-      return 0;
-    case kMsgInit:
-      if (wparam != kTagInit) return 0;
-      m_tray.SetMenuPreparer([this](QMenu& menu) {
-        const char* ids[] = {"IDS_POP_UP_MENU_OPEN", "IDS_POP_UP_MENU_ABOUT",
-                             "IDS_POP_UP_MENU_EXIT"};
-        for (int i = 0; i < 3 && i < menu.actions().size(); ++i)
-          menu.actions()[i]->setText(Q(Text(ids[i])));
-      });
-      m_tray.Create(Q(Text("IDS_KEYBOARD_TRAY_DESC")), CTrayIcon::kIconNoKeyboard);
-      OnTrayShownChanged(m_tray.shown());
-      m_state.presence.init_complete.store(true);
-      HideWindow();
-      return 0;
-    case kMsgProfileReload:
-      if (wparam == kTagProf) ProfileReload();
-      return 0;
-    case kMsgCloseDialogs:
-      if (m_about) m_about->close();
-      ShowKeyboardAbsent(true);
-      for (auto& part : m_parts) part->OnKeyboardRemoved();
-      return 0;
-    case kMsgBank:
-      if (wparam == kBankTag) {
-        for (auto& part : m_parts) part->OnBankChanged();
-      }
-      return 0;
-    case kMsgLanguage:
-      if (wparam == kTagLang) Relabel(static_cast<int>(lparam));
-      return 0;
-    default:
-      return ui::CBaseDialog::OnRequest(message, wparam, lparam);
+void CTessaronDlg::HandleInstanceRequest(uint16_t message, uint32_t tag) {
+  if (message == InstanceRequest::kKillMessage && tag == InstanceRequest::kKillTag) {
+    Shutdown();
+  } else if (message == InstanceRequest::kOpenMessage && !m_closing) {
+    if (tag == InstanceRequest::kOpenTag) OpenRequest();
+    if (tag == InstanceRequest::kUpdateTag) {
+      OpenRequest();
+      if (m_state.presence.last_count.load() != 0) SendCommand(kCmdUpdate);
+    }
   }
+}
+
+void CTessaronDlg::FinishInit() {
+  m_tray.SetMenuPreparer([this](QMenu& menu) {
+    const char* ids[] = {"IDS_POP_UP_MENU_OPEN", "IDS_POP_UP_MENU_ABOUT", "IDS_POP_UP_MENU_EXIT"};
+    for (int i = 0; i < 3 && i < menu.actions().size(); ++i)
+      menu.actions()[i]->setText(Q(Text(ids[i])));
+  });
+  m_tray.Create(Q(Text("IDS_KEYBOARD_TRAY_DESC")), CTrayIcon::kIconNoKeyboard);
+  OnTrayShownChanged(m_tray.shown());
+  m_state.presence.init_complete.store(true);
+  HideWindow();
+}
+
+void CTessaronDlg::CloseChildDialogs() {
+  if (m_about) m_about->close();
+  ShowKeyboardAbsent(true);
+  for (auto& part : m_parts) part->OnKeyboardRemoved();
+}
+
+void CTessaronDlg::BankChanged() {
+  for (auto& part : m_parts) part->OnBankChanged();
 }
 
 void CTessaronDlg::OpenRequest() {
@@ -419,7 +401,7 @@ void CTessaronDlg::OnTimer(int id) {
     }
     case kTimerReload:
       StopTimer(id);
-      SendRequest(kMsgProfileReload, kTagProf, 0);
+      if (!m_closing) ProfileReload();
       break;
     default:
       ui::CBaseDialog::OnTimer(id);
@@ -617,7 +599,7 @@ void CTessaronDlg::ChooseLanguage(int index) {
     m_prompter->Message(Text("IDS_LANGUAGE_NOT_STORED"), "");
     return;
   }
-  SendRequest(kMsgLanguage, kTagLang, index);
+  if (!m_closing) Relabel(index);
   m_tray.SetTooltip(Q(Text("IDS_KEYBOARD_TRAY_DESC")));
 }
 
@@ -694,7 +676,10 @@ void CTessaronDlg::StartTimer(int timer_id, int elapse_ms) {
 
 // The keyboard's own threads never wait for this one: what they say is queued.
 void CTessaronDlg::SendBankMessage() {
-  if (!m_closing) PostRequest(kMsgBank, kBankTag, 0);
+  if (m_closing) return;
+  PostToWindow("bank change", [this] {
+    if (!m_closing) BankChanged();
+  });
 }
 
 void CTessaronDlg::SetBankCaptions(const std::array<std::string, 5>& captions) {
@@ -724,11 +709,17 @@ void CTessaronDlg::ShowMessage(std::string_view string_id) {
 }
 
 void CTessaronDlg::SendProfileReload() {
-  if (!m_closing) PostRequest(kMsgProfileReload, kTagProf, 0);
+  if (m_closing) return;
+  PostToWindow("profile reload", [this] {
+    if (!m_closing) ProfileReload();
+  });
 }
 
 void CTessaronDlg::SendCloseChildDialogs() {
-  if (!m_closing) PostRequest(kMsgCloseDialogs, 0, 0);
+  if (m_closing) return;
+  PostToWindow("close dialogs", [this] {
+    if (!m_closing) CloseChildDialogs();
+  });
 }
 
 void CTessaronDlg::HideWindow() {
@@ -783,7 +774,10 @@ void CTessaronDlg::OnTrayShownChanged(bool shown) {
 }
 
 void CTessaronDlg::PostOpenRequest() {
-  if (!m_closing) PostRequest(kMsgOpen, kTagOpen, 0);
+  if (m_closing) return;
+  PostToWindow("open", [this] {
+    if (!m_closing) OpenRequest();
+  });
 }
 
 }  // namespace tessaron::app

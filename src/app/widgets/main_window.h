@@ -57,15 +57,6 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
 
  public:
   static constexpr int kTemplateId = 102;
-  // Private requests.
-  static constexpr uint32_t kMsgOpen = 0x5350;
-  static constexpr uint32_t kMsgKill = 0x4D4B;
-  static constexpr uint32_t kMsgInit = 0x4D4E;
-  static constexpr uint32_t kMsgProfileReload = 0x5452;
-  static constexpr uint32_t kMsgCloseDialogs = 0x4753;
-  static constexpr uint32_t kMsgBank = 0x5045;
-  static constexpr uint32_t kMsgLanguage = 0x5041;
-  static constexpr uint32_t kBankTag = 0x004C4544;
   // Controls and commands.
   static constexpr int kIdApply = 1006;
   static constexpr int kIdBrandLink = 1121;
@@ -115,6 +106,9 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void SetApplyEnabled(bool enabled);
   // The orderly shutdown; ends the window's run.
   void Shutdown();
+  // A request of a newly started instance (open or shut down), as the single-instance channel
+  // carries it; any other message or tag is ignored.
+  void HandleInstanceRequest(uint16_t message, uint32_t tag);
   bool ShutDown() const { return m_shutDown; }
   // Hidden by the program, but kept on screen (or minimised) because no tray could take it.
   bool Parked() const { return m_parked; }
@@ -156,7 +150,6 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void OnOK() override;
   void OnCancel() override;
   void OnTimer(int id) override;
-  intptr_t OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -193,9 +186,12 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void Minimise();
   void Park();
   void OnTrayShownChanged(bool shown);
+  void FinishInit();
   void ProfileReload();
   void FinishReload(profiles::ProfileData& read, bool keep_edits, int active);
   void ShowReading(bool reading, int reports);
+  void CloseChildDialogs();
+  void BankChanged();
   void PlaceAbsentLine();
   void ShowKeyboardAbsent(bool absent);
   void ShowAbout();

@@ -22,31 +22,9 @@ namespace tessaron::ui {
 namespace {
 constexpr int kMinimumTimerMs = 10;
 
-// "posted request 0x4d4e 'INIT' handled (wparam 0x494e4954, lparam 0) -> 0": a wparam that is a
-// four-letter tag is shown as written in the code (high byte first).
-intptr_t TraceRequest(const char* how, uint32_t message, uintptr_t wparam, intptr_t lparam,
-                      intptr_t result) {
-  if (!trace::Enabled(trace::Category::kUi)) return result;
-  char tag[8] = {};
-  bool printable = wparam <= 0xFFFFFFFFu;
-  for (int i = 0; i < 4 && printable; ++i) {
-    const char c = static_cast<char>((wparam >> (24 - 8 * i)) & 0xFF);
-    printable = c > 0x20 && c < 0x7F && c != '\'';
-    tag[i + 1] = c;
-  }
-  if (printable) {
-    tag[0] = tag[5] = '\'';
-    tag[6] = ' ';
-  } else {
-    tag[0] = '\0';
-  }
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "%s request 0x%04x %shandled (wparam %#llx, lparam %#llx) -> %lld", how, message,
-                tag, static_cast<unsigned long long>(wparam),
-                static_cast<unsigned long long>(lparam), static_cast<long long>(result));
-  trace::Message(trace::Category::kUi, text);
-  return result;
+void TraceWork(const char* how, const char* what) {
+  if (trace::Enabled(trace::Category::kUi))
+    trace::Message(trace::Category::kUi, std::string(how) + " " + what);
 }
 }  // namespace
 
@@ -105,8 +83,6 @@ void CBaseDialog::OnOK() {
 void CBaseDialog::OnCancel() { QDialog::reject(); }
 
 void CBaseDialog::OnTimer(int) {}
-
-intptr_t CBaseDialog::OnRequest(uint32_t, uintptr_t, intptr_t) { return 0; }
 
 void CBaseDialog::LoadSkin() {
   m_skin_loading = true;
@@ -313,27 +289,29 @@ bool CBaseDialog::TimerRunning(int id) const {
 
 // --- Requests ---
 
-void CBaseDialog::PostRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+void CBaseDialog::PostToWindow(const char* what, std::function<void()> slot) {
   QMetaObject::invokeMethod(
       this,
-      [this, message, wparam, lparam] {
-        TraceRequest("posted", message, wparam, lparam, OnRequest(message, wparam, lparam));
+      [what, slot = std::move(slot)] {
+        TraceWork("posted", what);
+        slot();
       },
       Qt::QueuedConnection);
 }
 
-intptr_t CBaseDialog::SendRequest(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+void CBaseDialog::SendToWindow(const char* what, std::function<void()> slot) {
   if (QThread::currentThread() == thread()) {
-    return TraceRequest("sent", message, wparam, lparam, OnRequest(message, wparam, lparam));
+    TraceWork("sent", what);
+    slot();
+    return;
   }
-  intptr_t result = 0;
   QMetaObject::invokeMethod(
       this,
-      [this, message, wparam, lparam] {
-        return TraceRequest("sent", message, wparam, lparam, OnRequest(message, wparam, lparam));
+      [what, &slot] {
+        TraceWork("sent", what);
+        slot();
       },
-      Qt::BlockingQueuedConnection, &result);
-  return result;
+      Qt::BlockingQueuedConnection);
 }
 
 }  // namespace tessaron::ui

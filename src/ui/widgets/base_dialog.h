@@ -25,15 +25,6 @@ class QTimer;
 
 namespace tessaron::ui {
 
-// The four-letter tag of a private request, read from the most significant byte down:
-// RequestTag("OPEN") == 0x4F50454E.
-constexpr uint32_t RequestTag(const char (&tag)[5]) {
-  return (static_cast<uint32_t>(static_cast<unsigned char>(tag[0])) << 24) |
-         (static_cast<uint32_t>(static_cast<unsigned char>(tag[1])) << 16) |
-         (static_cast<uint32_t>(static_cast<unsigned char>(tag[2])) << 8) |
-         static_cast<uint32_t>(static_cast<unsigned char>(tag[3]));
-}
-
 // Command ids every dialog shares.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
@@ -45,8 +36,8 @@ inline constexpr int kIdCancel = 2;
 //    buttons and chosen menu items run the slot bound to their id (BindCommand), or reach
 //    OnCommand(id) when none is;
 //  - timers by id (StartTimer / StopTimer / OnTimer), startable from any thread;
-//  - private requests (PostRequest queued; SendRequest blocks a calling thread until the window
-//    has handled it, or runs at once on the window's own thread), handled by OnRequest;
+//  - work handed to the window's thread from any thread (PostToWindow queued; SendToWindow blocks
+//    a calling thread until the window has run it, or runs at once on the window's own thread);
 //  - skin helpers that read the window's layout file and state pictures.
 // OnInitDialog runs before the window is first shown and again before it is shown after it was
 // closed (done()), so skin edits show at the next opening.
@@ -118,13 +109,12 @@ class CBaseDialog : public QDialog {
   void StopTimer(int id);
   bool TimerRunning(int id) const;
 
-  // --- Private requests ---
+  // --- Work on the window's thread; `what` names it in the ui trace ---
   // Queued; safe from any thread while the window exists.
-  void PostRequest(uint32_t message, uintptr_t wparam, intptr_t lparam);
-  // On the window's thread: handled at once. From another thread: waits until the window's thread
-  // has handled it and returns the handler's result (so the window's thread must not wait on the
-  // caller at the same time).
-  intptr_t SendRequest(uint32_t message, uintptr_t wparam, intptr_t lparam);
+  void PostToWindow(const char* what, std::function<void()> slot);
+  // On the window's thread: runs at once. From another thread: waits until the window's thread
+  // has run it (so the window's thread must not wait on the caller at the same time).
+  void SendToWindow(const char* what, std::function<void()> slot);
 
   // Enter and Escape never close a skinned window.
   void reject() override;
@@ -143,7 +133,6 @@ class CBaseDialog : public QDialog {
   // Closes with Rejected.
   virtual void OnCancel();
   virtual void OnTimer(int id);
-  virtual intptr_t OnRequest(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
   // Background, size and shape from section SCREEN; ends the process (exit code 0, no message)
   // when the background or mask cannot be read or decoded.
