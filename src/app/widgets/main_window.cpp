@@ -109,7 +109,7 @@ void CTessaronDlg::OnInitDialog() {
   m_session =
       std::make_unique<KeyboardSession>(m_state, m_env.bind_transport(m_state.link), *this, clock);
   m_session->SetWaitingNotice(
-      [this](bool waiting) { OnUiThread([this, waiting] { ShowKeyboardInUse(waiting); }); });
+      [this](bool waiting) { m_ui.Post([this, waiting] { ShowKeyboardInUse(waiting); }); });
   const int count = m_session->Start(m_env.register_channels);
   if (count <= 0) {
     m_state.presence.start_hidden.store(true);
