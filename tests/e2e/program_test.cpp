@@ -127,7 +127,7 @@ TEST_F(ProgramTest, SecondStartHandsOverToTheRunningInstance) {
 }
 
 // tessaronctl changes the keyboard under the running window: the window reads it again, so its
-// working copy (and the working file it keeps) shows the change before tessaronctl ends.
+// working copy (and the working file it keeps) shows the change.
 TEST_F(ProgramTest, WindowTakesTheChangeOfTessaronctl) {
   StartDaemonAndFirstInstance();
   const auto working = root / "home" / "Documents" / "Tessaron_09A" / "$Profile0";
@@ -140,6 +140,8 @@ TEST_F(ProgramTest, WindowTakesTheChangeOfTessaronctl) {
   ASSERT_EQ(entry_of_a().type, keys::kEntryDefault);
 
   EXPECT_EQ(RunProgram(CTL_PATH, {"key", "1", "A", "key", "B"}), 0);
+  // The window reads the keyboard on its worker after it took the request.
+  EXPECT_TRUE(WaitUntil([&] { return entry_of_a().type == keys::kEntrySingleKey; }));
   const keys::KeyEntry entry = entry_of_a();
   EXPECT_EQ(entry.type, keys::kEntrySingleKey);
   EXPECT_EQ(entry.value, 0x030u);

@@ -194,6 +194,10 @@ void CTessaronDlg::Relabel(int index) {
 void CTessaronDlg::HandleInstanceRequest(uint16_t message, uint32_t tag) {
   if (message == InstanceRequest::kKillMessage && tag == InstanceRequest::kKillTag) {
     Shutdown();
+  } else if (message == InstanceRequest::kReloadMessage && tag == InstanceRequest::kReloadTag) {
+    // Another program changed the keyboard; the read is queued ahead of any later Apply, so the
+    // window never writes its stale copy back.
+    ProfileReload();
   } else if (message == InstanceRequest::kOpenMessage && !m_closing) {
     if (tag == InstanceRequest::kOpenTag) OpenRequest();
     if (tag == InstanceRequest::kUpdateTag) {
