@@ -465,8 +465,10 @@ int Ctl::Backup(const std::string& file) {
   if (!profiles::ReadKeyboardConfiguration(keyboard->Context(m_env.texts), data).ok()) {
     return Fail(kExitKeyboardFailed, "reading the keyboard's configuration failed");
   }
-  if (!profiles::WriteProfileFile(data, file).ok())
-    return Fail(kExitFileError, "cannot write " + file);
+  if (const Status written = profiles::WriteProfileFile(data, file); !written.ok()) {
+    return Fail(kExitFileError,
+                "cannot write " + (written.details().empty() ? file : written.details()));
+  }
   m_env.out << "written " << file << " (" << data.macros().size() << " macros)\n";
   return kExitOk;
 }

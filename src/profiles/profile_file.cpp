@@ -1,6 +1,7 @@
 #include "profiles/profile_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -17,6 +18,11 @@ constexpr uint8_t kFixedBlock[] = {0x4B, 0x48, 0x20, 0x00, 0x20, 0x80, 0x00, 0x0
                                    0x04, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00,
                                    0x45, 0x0C, 0x05, 0x79, 0x4F, 0x1C, 0x0E, 0x00};
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+
+// Right after the failed write, while errno still says why (not a folder, disk full...).
+Status NotWritten(const std::filesystem::path& path) {
+  return {Reason::kFileNotWritten, path.string() + ": " + std::strerror(errno)};
+}
 
 bool IsTextEntry(uint16_t type) { return type == keys::kEntryLaunch || type == keys::kEntryText; }
 
@@ -104,7 +110,7 @@ Status WriteProfileFile(ProfileData& data, const std::filesystem::path& path) {
   } catch (const std::bad_alloc&) {
     return Reason::kOutOfMemory;
   }
-  if (!WriteFileAtomically(path, bytes)) return {Reason::kFileNotWritten, path.string()};
+  if (!WriteFileAtomically(path, bytes)) return NotWritten(path);
   return Reason::kOk;
 }
 
@@ -112,7 +118,7 @@ Status WriteDefaultProfileFile(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes(kHeaderBlockSize, 0);
   keys::ResetTable(keys::TableBytes(bytes.data() + kFileHeaderSize, keys::kTableBytes));
   WriteFileHeader(bytes.data(), 0, 0);
-  if (!WriteFileAtomically(path, bytes)) return {Reason::kFileNotWritten, path.string()};
+  if (!WriteFileAtomically(path, bytes)) return NotWritten(path);
   return Reason::kOk;
 }
 

@@ -52,8 +52,8 @@ bool EnsureProfileFolder(const std::filesystem::path& documents);
 // The file's bytes. Rewrites the data's header for its counts and stores each packed text's
 // offset in its entry, as the file holds them. The caller holds the data's lock.
 std::vector<uint8_t> PackProfile(ProfileData& data);
-// Writes the data to a file atomically, under the data's lock; kFileNotWritten or kOutOfMemory
-// when it could not.
+// Writes the data to a file atomically, under the data's lock; kFileNotWritten (details: the
+// path and the system's reason) or kOutOfMemory when it could not.
 Status WriteProfileFile(ProfileData& data, const std::filesystem::path& path);
 Status WriteDefaultProfileFile(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -27,12 +28,12 @@ class CtlProcess : public ::testing::Test {
   std::string socket = (folder / "vkbd.sock").string();
   std::string output;
 
-  // Runs a program with the test's environment; its exit code, standard output and error in
-  // `output`.
-  int Run(const std::string& program, const std::string& args) {
-    const std::string command = "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" + socket +
-                                "' XDG_DOCUMENTS_DIR='" + folder.path().string() + "' '" + program +
-                                "' " + args + " 2>&1";
+  // Runs a program with the test's environment, after the shell commands of `before`; its exit
+  // code, standard output and error in `output`.
+  int Run(const std::string& program, const std::string& args, const std::string& before = "") {
+    const std::string command = before + "TESSARON_TRANSPORT=virtual TESSARON_VKBD_SOCKET='" +
+                                socket + "' XDG_DOCUMENTS_DIR='" + folder.path().string() + "' '" +
+                                program + "' " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
@@ -41,7 +42,9 @@ class CtlProcess : public ::testing::Test {
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  int Ctl(const std::string& args) { return Run(CTL_PATH, args); }
+  int Ctl(const std::string& args, const std::string& before = "") {
+    return Run(CTL_PATH, args, before);
+  }
   std::string Quoted(const std::string& name) { return "'" + (folder / name).string() + "'"; }
 };
 
@@ -185,6 +188,62 @@ TEST_F(CtlProcess, ConcurrentWritersNeverInterleave) {
     EXPECT_EQ(second_code, kExitOk) << second_output;
     const std::string after = memories();
     EXPECT_TRUE(after == only_a || after == only_b) << "the two restores were interleaved";
+// A backup that cannot be made says why, exits non-zero and leaves the folder as it was: an
+// older backup at the path intact and no temporary file beside it.
+TEST_F(CtlProcess, AFailedBackupSaysWhyAndLeavesNothingBehind) {
+  const pid_t daemon = tessaron::testing::Spawn(
+      VKBD_PATH, {"serve", "--socket", socket, "--state", (folder / "state.json").string()});
+  ASSERT_GT(daemon, 0);
+  ASSERT_TRUE(tessaron::testing::WaitUntil([&] { return std::filesystem::exists(socket); }));
+  const auto backups = folder / "backups";
+  std::filesystem::create_directory(backups);
+  const std::string old = (backups / "old.fwc").string();
+  ASSERT_EQ(Ctl("backup '" + old + "'"), kExitOk) << output;
+  // The keyboard then holds something else, so a new backup would differ from the old one.
+  profiles::ProfileData sample;
+  profiles::testing::FillSample(sample);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
+  ASSERT_EQ(Ctl("restore " + Quoted("sample.fwc")), kExitOk) << output;
+  std::ofstream(backups / "not-a-folder") << "a file where the folder should be";
+  auto names = [&] {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(backups))
+      files.insert(entry.path().filename().string());
+    return files;
+  };
+  auto content = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::set<std::string> before = names();
+  const std::string old_content = content(old);
+  ASSERT_GT(old_content.size(), 1024u);  // more than the file size limit below lets through
+
+  const std::string in_file = (backups / "not-a-folder" / "new.fwc").string();
+  const struct {
+    const char* cause;
+    std::string file;
+    std::string shell;  // run before tessaronctl
+    int code;
+    std::string line;
+  } cases[] = {
+      // Root may write anywhere, but not below a file.
+      {"folder not writable", in_file, "", kExitFileError,
+       "cannot write " + in_file + ": Not a directory"},
+      // A full disk, without one: the file size limit fails the write as a full disk does.
+      {"disk full", old, "ulimit -f 1 && trap '' XFSZ && ", kExitFileError,
+       "cannot write " + old + ": File too large"},
+      // Gone after the first key block, while the configuration is being read.
+      {"keyboard gone", old,
+       "'" VKBD_PATH "' fault unplug 1 --command 07 --nth 2 --socket '" + socket + "' && ",
+       kExitKeyboardFailed, "reading the keyboard's configuration failed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ctl("backup '" + c.file + "'", c.shell), c.code) << c.cause << ": " << output;
+    EXPECT_EQ(output, "tessaronctl: " + c.line + "\n") << c.cause;
+    EXPECT_EQ(names(), before) << c.cause;
+    EXPECT_TRUE(content(old) == old_content) << c.cause << ": the older backup changed";
+    Run(VKBD_PATH, "plug --socket '" + socket + "'");
   }
   EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
 }
