@@ -188,86 +188,90 @@ TEST_F(CtlProcess, ConcurrentWritersNeverInterleave) {
     EXPECT_EQ(second_code, kExitOk) << second_output;
     const std::string after = memories();
     EXPECT_TRUE(after == only_a || after == only_b) << "the two restores were interleaved";
-    // A backup that cannot be made says why, exits non-zero and leaves the folder as it was: an
-    // older backup at the path intact and no temporary file beside it.
-    TEST_F(CtlProcess, AFailedBackupSaysWhyAndLeavesNothingBehind) {
-      const pid_t daemon = tessaron::testing::Spawn(
-          VKBD_PATH, {"serve", "--socket", socket, "--state", (folder / "state.json").string()});
-      ASSERT_GT(daemon, 0);
-      ASSERT_TRUE(tessaron::testing::WaitUntil([&] { return std::filesystem::exists(socket); }));
-      const auto backups = folder / "backups";
-      std::filesystem::create_directory(backups);
-      const std::string old = (backups / "old.fwc").string();
-      ASSERT_EQ(Ctl("backup '" + old + "'"), kExitOk) << output;
-      // The keyboard then holds something else, so a new backup would differ from the old one.
-      profiles::ProfileData sample;
-      profiles::testing::FillSample(sample);
-      ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
-      ASSERT_EQ(Ctl("restore " + Quoted("sample.fwc")), kExitOk) << output;
-      std::ofstream(backups / "not-a-folder") << "a file where the folder should be";
-      auto names = [&] {
-        std::set<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(backups))
-          files.insert(entry.path().filename().string());
-        return files;
-      };
-      auto content = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-      };
-      const std::set<std::string> before = names();
-      const std::string old_content = content(old);
-      ASSERT_GT(old_content.size(), 1024u);  // more than the file size limit below lets through
+  }
+  EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
+}
 
-      const std::string in_file = (backups / "not-a-folder" / "new.fwc").string();
-      const struct {
-        const char* cause;
-        std::string file;
-        std::string shell;  // run before tessaronctl
-        int code;
-        std::string line;
-      } cases[] = {
-          // Root may write anywhere, but not below a file.
-          {"folder not writable", in_file, "", kExitFileError,
-           "cannot write " + in_file + ": Not a directory"},
-          // A full disk, without one: the file size limit fails the write as a full disk does.
-          {"disk full", old, "ulimit -f 1 && trap '' XFSZ && ", kExitFileError,
-           "cannot write " + old + ": File too large"},
-          // Gone after the first key block, while the configuration is being read.
-          {"keyboard gone", old,
-           "'" VKBD_PATH "' fault unplug 1 --command 07 --nth 2 --socket '" + socket + "' && ",
-           kExitKeyboardFailed, "reading the keyboard's configuration failed"},
-      };
-      for (const auto& c : cases) {
-        EXPECT_EQ(Ctl("backup '" + c.file + "'", c.shell), c.code) << c.cause << ": " << output;
-        EXPECT_EQ(output, "tessaronctl: " + c.line + "\n") << c.cause;
-        EXPECT_EQ(names(), before) << c.cause;
-        EXPECT_TRUE(content(old) == old_content) << c.cause << ": the older backup changed";
-        Run(VKBD_PATH, "plug --socket '" + socket + "'");
-      }
-      EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
-    }
+// A backup that cannot be made says why, exits non-zero and leaves the folder as it was: an
+// older backup at the path intact and no temporary file beside it.
+TEST_F(CtlProcess, AFailedBackupSaysWhyAndLeavesNothingBehind) {
+  const pid_t daemon = tessaron::testing::Spawn(
+      VKBD_PATH, {"serve", "--socket", socket, "--state", (folder / "state.json").string()});
+  ASSERT_GT(daemon, 0);
+  ASSERT_TRUE(tessaron::testing::WaitUntil([&] { return std::filesystem::exists(socket); }));
+  const auto backups = folder / "backups";
+  std::filesystem::create_directory(backups);
+  const std::string old = (backups / "old.fwc").string();
+  ASSERT_EQ(Ctl("backup '" + old + "'"), kExitOk) << output;
+  // The keyboard then holds something else, so a new backup would differ from the old one.
+  profiles::ProfileData sample;
+  profiles::testing::FillSample(sample);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
+  ASSERT_EQ(Ctl("restore " + Quoted("sample.fwc")), kExitOk) << output;
+  std::ofstream(backups / "not-a-folder") << "a file where the folder should be";
+  auto names = [&] {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(backups))
+      files.insert(entry.path().filename().string());
+    return files;
+  };
+  auto content = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::set<std::string> before = names();
+  const std::string old_content = content(old);
+  ASSERT_GT(old_content.size(), 1024u);  // more than the file size limit below lets through
 
-    // Export, import into a second keyboard, export again: the same text and the same memories,
-    // with the text valid against the published schema.
-    TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
-      const std::string socket_a = socket;
-      const std::string socket_b = (folder / "vkbd-b.sock").string();
-      const pid_t a = tessaron::testing::Spawn(
-          VKBD_PATH, {"serve", "--socket", socket_a, "--state", (folder / "a.json").string()});
-      const pid_t b = tessaron::testing::Spawn(
-          VKBD_PATH, {"serve", "--socket", socket_b, "--state", (folder / "b.json").string()});
-      ASSERT_GT(a, 0);
-      ASSERT_GT(b, 0);
-      ASSERT_TRUE(tessaron::testing::WaitUntil(
-          [&] { return std::filesystem::exists(socket_a) && std::filesystem::exists(socket_b); }));
+  const std::string in_file = (backups / "not-a-folder" / "new.fwc").string();
+  const struct {
+    const char* cause;
+    std::string file;
+    std::string shell;  // run before tessaronctl
+    int code;
+    std::string line;
+  } cases[] = {
+      // Root may write anywhere, but not below a file.
+      {"folder not writable", in_file, "", kExitFileError,
+       "cannot write " + in_file + ": Not a directory"},
+      // A full disk, without one: the file size limit fails the write as a full disk does.
+      {"disk full", old, "ulimit -f 1 && trap '' XFSZ && ", kExitFileError,
+       "cannot write " + old + ": File too large"},
+      // Gone after the first key block, while the configuration is being read.
+      {"keyboard gone", old,
+       "'" VKBD_PATH "' fault unplug 1 --command 07 --nth 2 --socket '" + socket + "' && ",
+       kExitKeyboardFailed, "reading the keyboard's configuration failed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ctl("backup '" + c.file + "'", c.shell), c.code) << c.cause << ": " << output;
+    EXPECT_EQ(output, "tessaronctl: " + c.line + "\n") << c.cause;
+    EXPECT_EQ(names(), before) << c.cause;
+    EXPECT_TRUE(content(old) == old_content) << c.cause << ": the older backup changed";
+    Run(VKBD_PATH, "plug --socket '" + socket + "'");
+  }
+  EXPECT_EQ(tessaron::testing::Terminate(daemon), 0);
+}
 
-      profiles::ProfileData sample;
-      profiles::testing::FillSample(sample);
-      ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
-      {
-        std::ofstream lighting(folder / "lighting.json");
-        lighting << R"({"format": "tessaron-configuration", "version": 1,
+// Export, import into a second keyboard, export again: the same text and the same memories,
+// with the text valid against the published schema.
+TEST_F(CtlProcess, ConfigurationAsTextRoundTrip) {
+  const std::string socket_a = socket;
+  const std::string socket_b = (folder / "vkbd-b.sock").string();
+  const pid_t a = tessaron::testing::Spawn(
+      VKBD_PATH, {"serve", "--socket", socket_a, "--state", (folder / "a.json").string()});
+  const pid_t b = tessaron::testing::Spawn(
+      VKBD_PATH, {"serve", "--socket", socket_b, "--state", (folder / "b.json").string()});
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  ASSERT_TRUE(tessaron::testing::WaitUntil(
+      [&] { return std::filesystem::exists(socket_a) && std::filesystem::exists(socket_b); }));
+
+  profiles::ProfileData sample;
+  profiles::testing::FillSample(sample);
+  ASSERT_EQ(profiles::WriteProfileFile(sample, folder / "sample.fwc"), Reason::kOk);
+  {
+    std::ofstream lighting(folder / "lighting.json");
+    lighting << R"({"format": "tessaron-configuration", "version": 1,
       "macros": [{"name": "Grüße ✓", "cycles": 3, "actions": [{"key": "A", "state": "press", "delay_ms": 20},
                                                               {"key": "A", "state": "release"}]}],
       "layers": [{"entries": [{"key": "F1", "type": "macro", "macro": "Grüße ✓", "loop_count": 2}]},
@@ -276,55 +280,54 @@ TEST_F(CtlProcess, ConcurrentWritersNeverInterleave) {
       "lighting": [{"effect": 20}, {"effect": 4, "speed": 3, "direction": "second", "colour": "ff8000"},
                    {"four_colour": "blue", "stone_random": true}],
       "key_colours": [{}, {"colours": [)";
-        for (int k = 0; k < 126; ++k)
-          lighting << (k ? ", " : "") << "\"" << (k % 2 ? "00ff00" : "0000ff") << "\"";
-        lighting << "]}]}";
-      }
-      ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitOk) << output;
+    for (int k = 0; k < 126; ++k)
+      lighting << (k ? ", " : "") << "\"" << (k % 2 ? "00ff00" : "0000ff") << "\"";
+    lighting << "]}]}";
+  }
+  ASSERT_EQ(Ctl("import " + Quoted("lighting.json")), kExitOk) << output;
 
-      ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
-      const std::string exported = output;
-      std::ofstream(folder / "a-export.json") << exported;
-      const auto json = nlohmann::json::parse(exported);
-      EXPECT_EQ(json["macros"][0]["name"], "Grüße ✓");
-      EXPECT_EQ(json["layers"][0]["entries"][0]["macro"], "Grüße ✓");
-      EXPECT_EQ(json["lighting"][1]["colour"], "ff8000");
-      EXPECT_EQ(json["lighting"][1]["direction"], "second");
-      EXPECT_EQ(json["key_colours"][1]["colours"][1], "00ff00");
-      ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_a + "'"), 0);
-      const std::string dump_a = output;
+  ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
+  const std::string exported = output;
+  std::ofstream(folder / "a-export.json") << exported;
+  const auto json = nlohmann::json::parse(exported);
+  EXPECT_EQ(json["macros"][0]["name"], "Grüße ✓");
+  EXPECT_EQ(json["layers"][0]["entries"][0]["macro"], "Grüße ✓");
+  EXPECT_EQ(json["lighting"][1]["colour"], "ff8000");
+  EXPECT_EQ(json["lighting"][1]["direction"], "second");
+  EXPECT_EQ(json["key_colours"][1]["colours"][1], "00ff00");
+  ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_a + "'"), 0);
+  const std::string dump_a = output;
 
-      socket = socket_b;
-      ASSERT_EQ(Ctl("import " + Quoted("a-export.json")), kExitOk) << output;
-      ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_b + "'"), 0);
-      const auto memories_a = nlohmann::json::parse(dump_a);
-      const auto memories_b = nlohmann::json::parse(output);
-      for (const auto& [memory, content] : memories_a.items())
-        EXPECT_EQ(memories_b[memory], content) << memory;
-      EXPECT_EQ(memories_b.size(), memories_a.size());
-      ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
-      EXPECT_EQ(output, exported);
+  socket = socket_b;
+  ASSERT_EQ(Ctl("import " + Quoted("a-export.json")), kExitOk) << output;
+  ASSERT_EQ(Run(VKBD_PATH, "dump --socket '" + socket_b + "'"), 0);
+  const auto memories_a = nlohmann::json::parse(dump_a);
+  const auto memories_b = nlohmann::json::parse(output);
+  for (const auto& [memory, content] : memories_a.items())
+    EXPECT_EQ(memories_b[memory], content) << memory;
+  EXPECT_EQ(memories_b.size(), memories_a.size());
+  ASSERT_EQ(Ctl("export --json"), kExitOk) << output;
+  EXPECT_EQ(output, exported);
 
-      // The published schema takes what export writes, and the export of a profile file too.
-      ASSERT_EQ(Ctl("export --json " + Quoted("sample.fwc")), kExitOk) << output;
-      std::ofstream(folder / "file-export.json") << output;
-      const std::string validate =
-          "-c 'import json, sys, jsonschema\n"
-          "schema = json.load(open(sys.argv[1]))\n"
-          "jsonschema.Draft202012Validator.check_schema(schema)\n"
-          "for name in sys.argv[2:]: jsonschema.validate(json.load(open(name)), schema, "
-          "cls=jsonschema.Draft202012Validator)' '" SCHEMA_PATH "' ";
-      EXPECT_EQ(
-          Run("python3", validate + Quoted("a-export.json") + " " + Quoted("file-export.json")), 0)
-          << output;
-      // ... and refuses a newer version.
-      std::ofstream(folder / "future.json")
-          << R"({"format": "tessaron-configuration", "version": 2})";
-      EXPECT_NE(Run("python3", validate + Quoted("future.json")), 0) << output;
+  // The published schema takes what export writes, and the export of a profile file too.
+  ASSERT_EQ(Ctl("export --json " + Quoted("sample.fwc")), kExitOk) << output;
+  std::ofstream(folder / "file-export.json") << output;
+  const std::string validate =
+      "-c 'import json, sys, jsonschema\n"
+      "schema = json.load(open(sys.argv[1]))\n"
+      "jsonschema.Draft202012Validator.check_schema(schema)\n"
+      "for name in sys.argv[2:]: jsonschema.validate(json.load(open(name)), schema, "
+      "cls=jsonschema.Draft202012Validator)' '" SCHEMA_PATH "' ";
+  EXPECT_EQ(Run("python3", validate + Quoted("a-export.json") + " " + Quoted("file-export.json")),
+            0)
+      << output;
+  // ... and refuses a newer version.
+  std::ofstream(folder / "future.json") << R"({"format": "tessaron-configuration", "version": 2})";
+  EXPECT_NE(Run("python3", validate + Quoted("future.json")), 0) << output;
 
-      EXPECT_EQ(tessaron::testing::Terminate(a), 0);
-      EXPECT_EQ(tessaron::testing::Terminate(b), 0);
-    }
+  EXPECT_EQ(tessaron::testing::Terminate(a), 0);
+  EXPECT_EQ(tessaron::testing::Terminate(b), 0);
+}
 
-  }  // namespace
+}  // namespace
 }  // namespace tessaron::cli

@@ -485,8 +485,16 @@ def run_x11_checks(rig):
     check("X11: the window class matches the desktop entry's StartupWMClass", main[0] in wm_class)
     # A question sits in the middle of the skinned window (Qt's own placement guesses a title bar
     # the window does not have) and carries the program's title.
-    rig.click_at(main, RESET)
-    box = wait_for("the Reset question", lambda: (rig.others() or [None])[0], 5)
+    # The controls wait while the keyboard is read after the start (longer under the sanitizers),
+    # so the button is pressed until the question comes.
+    def reset_question():
+        rig.click_at(main, RESET)
+        try:
+            return wait_for("the Reset question", lambda: (rig.others() or [None])[0], 1)
+        except Failure:
+            return None
+
+    box = wait_for("the Reset question", reset_question, 30)
     title = rig.xdotool("getwindowname", box[0])
     centre = (box[1] + box[3] // 2, box[2] + box[4] // 2)
     main_centre = (main[1] + main[3] // 2, main[2] + main[4] // 2)

@@ -45,8 +45,10 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "follow_part_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Kept to the end like the other widget tests' application: destroyed at exit, it would leave
+  // Qt's font caches unreachable, which the leak checker reports.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class FollowPartTest : public ::testing::Test {
