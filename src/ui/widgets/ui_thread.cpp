@@ -2,6 +2,9 @@
 
 #include <QThread>
 
+#include <memory>
+#include <mutex>
+
 namespace tessaron::ui {
 
 UiThread::UiThread(QObject& context) : m_context(&context) {}
@@ -17,7 +20,28 @@ void UiThread::Post(std::function<void()> call, QObject* receiver) const {
     call();
     return;
   }
-  QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
+  // Qt's event queue runs the call after this point, but orders it with locks the thread checker
+  // cannot see; handing the call over under a mutex makes that order visible to it.
+  struct Handoff {
+    std::mutex mutex;
+    std::function<void()> call;
+  };
+  auto handoff = std::make_shared<Handoff>();
+  {
+    std::lock_guard lock(handoff->mutex);
+    handoff->call = std::move(call);
+  }
+  QMetaObject::invokeMethod(
+      receiver,
+      [handoff] {
+        std::function<void()> run;
+        {
+          std::lock_guard lock(handoff->mutex);
+          run = std::move(handoff->call);
+        }
+        if (run) run();
+      },
+      Qt::QueuedConnection);
 }
 
 void UiThread::Abandon() {
