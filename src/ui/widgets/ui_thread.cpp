@@ -21,25 +21,13 @@ void UiThread::Post(std::function<void()> call, QObject* receiver) const {
     return;
   }
   // Qt's event queue runs the call after this point, but orders it with locks the thread checker
-  // cannot see; handing the call over under a mutex makes that order visible to it.
-  struct Handoff {
-    std::mutex mutex;
-    std::function<void()> call;
-  };
-  auto handoff = std::make_shared<Handoff>();
-  {
-    std::lock_guard lock(handoff->mutex);
-    handoff->call = std::move(call);
-  }
+  // cannot see; passing through the long-lived mutex on both sides makes that order visible.
+  { std::lock_guard lock(m_shared->mutex); }
   QMetaObject::invokeMethod(
       receiver,
-      [handoff] {
-        std::function<void()> run;
-        {
-          std::lock_guard lock(handoff->mutex);
-          run = std::move(handoff->call);
-        }
-        if (run) run();
+      [shared = m_shared, call = std::move(call)] {
+        { std::lock_guard lock(shared->mutex); }
+        call();
       },
       Qt::QueuedConnection);
 }
