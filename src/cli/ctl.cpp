@@ -103,6 +103,20 @@ std::string Completion(const CLI::App& app, bool zsh) {
   return out.str();
 }
 
+// A macro and its actions as lines; the export's listing and `macro show` differ only in the
+// separator before the cycles.
+std::string MacroLines(const Json& macro, const char* before_cycles = ", cycles ") {
+  std::ostringstream out;
+  out << "macro " << macro["id"].get<int>() << " "
+      << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace) << before_cycles
+      << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
+  for (const Json& action : macro["actions"]) {
+    out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>()
+        << ", then " << action["delay_ms"].get<uint32_t>() << " ms\n";
+  }
+  return out.str();
+}
+
 }  // namespace
 
 std::filesystem::path DocumentsFolder() { return app::DocumentsDir(); }
@@ -124,15 +138,7 @@ std::string ExportText(const profiles::ProfileData& data, const TextSource& text
       out << "\n";
     }
   }
-  for (const Json& macro : root["macros"]) {
-    out << "macro " << macro["id"].get<int>() << " "
-        << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace) << " cycles "
-        << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
-    for (const Json& action : macro["actions"]) {
-      out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>()
-          << ", then " << action["delay_ms"].get<uint32_t>() << " ms\n";
-    }
-  }
+  for (const Json& macro : root["macros"]) out << MacroLines(macro, " cycles ");
   return out.str();
 }
 
@@ -759,18 +765,6 @@ std::string EntryLine(const Json& entry) {
               entry[detail].dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   return line;
-}
-
-std::string MacroLines(const Json& macro) {
-  std::ostringstream out;
-  out << "macro " << macro["id"].get<int>() << " "
-      << macro["name"].dump(-1, ' ', false, Json::error_handler_t::replace) << ", cycles "
-      << macro["cycles"].get<int>() << ", " << macro["actions"].size() << " actions\n";
-  for (const Json& action : macro["actions"]) {
-    out << "  " << action["state"].get<std::string>() << " " << action["key"].get<std::string>()
-        << ", then " << action["delay_ms"].get<uint32_t>() << " ms\n";
-  }
-  return out.str();
 }
 
 }  // namespace
