@@ -1,6 +1,17 @@
 #include "focus/profile_follower.h"
 
+#include <string>
+
+#include "base/trace.h"
+
 namespace tessaron::focus {
+
+namespace {
+void Trace(const std::string& text) {
+  if (trace::Enabled(trace::Category::kProfiles))
+    trace::Message(trace::Category::kProfiles, "follow: " + text);
+}
+}  // namespace
 
 ProfileFollower::ProfileFollower(RulesSource rules, Switch write, long long own_pid)
     : m_rules(std::move(rules)), m_write(std::move(write)), m_ownPid(own_pid) {
@@ -18,6 +29,7 @@ ProfileFollower::~ProfileFollower() {
 
 void ProfileFollower::OnFocus(const FocusedWindow& window) {
   if (m_ownPid != 0 && window.pid == m_ownPid) return;
+  Trace("in front: " + window.app + " (" + window.instance + ")");
   // Read outside the lock: it may touch the disk.
   const FocusRules rules = m_rules ? m_rules() : FocusRules{};
   std::lock_guard lock(m_mutex);
@@ -29,6 +41,7 @@ void ProfileFollower::OnFocus(const FocusedWindow& window) {
   if (!rules.enabled) return;
   const int target = TargetProfile(rules, window);
   if (target == kLeaveAsIs) return;
+  Trace("wanted: profile " + std::to_string(target));
   m_lastTarget = target;
   m_pending = target;
   m_wake.notify_all();
@@ -36,6 +49,7 @@ void ProfileFollower::OnFocus(const FocusedWindow& window) {
 
 void ProfileFollower::OnManualChoice() {
   std::lock_guard lock(m_mutex);
+  Trace(m_pending ? "chosen by hand: the wanted profile is dropped" : "chosen by hand");
   m_manual = true;
   m_pending.reset();
   m_idle.notify_all();

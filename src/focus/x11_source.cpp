@@ -33,6 +33,10 @@ std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom, 
   return value;
 }
 
+// What the wake pipe carries to the listening thread.
+constexpr char kStopByte = 0;
+constexpr char kLookByte = 1;
+
 uint32_t FirstWord(const std::string& bytes) {
   uint32_t word = 0;
   if (bytes.size() >= sizeof word) std::memcpy(&word, bytes.data(), sizeof word);
@@ -112,7 +116,7 @@ bool X11FocusSource::Start(Listener listener, std::string* error) {
 
 void X11FocusSource::Stop() {
   if (m_thread.joinable()) {
-    const char byte = 0;
+    const char byte = kStopByte;
     (void)!write(m_wake[1], &byte, 1);
     m_thread.join();
   }
@@ -136,19 +140,34 @@ void X11FocusSource::Run() {
   FocusedWindow last = Active();
   m_listener(last);
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents != 0) return;
     bool changed = false;
-    {
-      std::lock_guard lock(m_queryMutex);
-      while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->c)) {
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-          const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-          changed = changed || notify->atom == m_connection->active;
-        }
-        std::free(event);
+    bool queued = false;
+    const auto take = [&](xcb_generic_event_t* event) {
+      if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        changed = changed || notify->atom == m_connection->active;
       }
+      std::free(event);
+    };
+    {
+      // Events that arrived while a reply was awaited (here or in RunningApplications) are
+      // already in xcb's queue, where poll cannot see them.
+      std::lock_guard lock(m_queryMutex);
+      while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection->c)) {
+        queued = true;
+        take(event);
+      }
+    }
+    if (!queued) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents != 0) {
+        char byte = kStopByte;
+        if (read(m_wake[0], &byte, 1) != 1 || byte == kStopByte) return;
+        continue;
+      }
+      std::lock_guard lock(m_queryMutex);
+      while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->c)) take(event);
       if (xcb_connection_has_error(m_connection->c)) return;  // the X server went away
     }
     if (!changed) continue;
@@ -169,6 +188,9 @@ std::vector<std::string> X11FocusSource::RunningApplications() {
     const FocusedWindow window = x.Describe(FirstWord(list.substr(i, 4)));
     if (!window.app.empty()) apps.push_back(window.app);
   }
+  // The replies may have brought focus events into xcb's queue: the listening thread looks.
+  const char byte = kLookByte;
+  (void)!write(m_wake[1], &byte, 1);
   std::sort(apps.begin(), apps.end());
   apps.erase(std::unique(apps.begin(), apps.end()), apps.end());
   return apps;

@@ -39,7 +39,7 @@ class Rig:
         self.run = os.environ["XDG_RUNTIME_DIR"]
         self.log = open(os.path.join(work, "rig.log"), "w")
         self.procs = []
-        self.env = dict(os.environ, TESSARON_TRANSPORT="virtual",
+        self.env = dict(os.environ, TESSARON_TRANSPORT="virtual", TESSARON_TRACE="profiles",
                         TESSARON_VKBD_SOCKET=os.path.join(self.run, "vkbd.sock"))
 
     def spawn(self, argv, env=None):

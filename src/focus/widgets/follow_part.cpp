@@ -1,5 +1,7 @@
 #include "focus/widgets/follow_part.h"
 
+#include "base/trace.h"
+
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QWidget>
@@ -51,6 +53,12 @@ void FollowPart::Build() {
       [this](int n) {
         const int before = m_ctx.active_profile ? m_ctx.active_profile() : -1;
         const std::optional<int> after = m_ctx.switch_keyboard ? m_ctx.switch_keyboard(n) : n;
+        if (trace::Enabled(trace::Category::kProfiles)) {
+          trace::Message(trace::Category::kProfiles,
+                         "follow: switch to " + std::to_string(n) + " from " +
+                             std::to_string(before) + ": " +
+                             (after ? std::to_string(*after) : std::string("not read")));
+        }
         if (!after || *after < 0) return;
         m_lastSwitched = *after;
         if (*after != before && m_ctx.profile_switched) m_ctx.profile_switched();
@@ -116,8 +124,14 @@ bool FollowPart::OnCommand(int id) {
 
 void FollowPart::OnKeyboardProfileSwitched() {
   // The follower's own switches come here too; anything else the person did on the keyboard.
-  if (m_follower && m_ctx.active_profile && m_ctx.active_profile() != m_lastSwitched.load())
+  if (m_follower && m_ctx.active_profile && m_ctx.active_profile() != m_lastSwitched.load()) {
+    if (trace::Enabled(trace::Category::kProfiles)) {
+      trace::Message(trace::Category::kProfiles,
+                     "follow: the keyboard is on " + std::to_string(m_ctx.active_profile()) +
+                         ", last switched to " + std::to_string(m_lastSwitched.load()));
+    }
     m_follower->OnManualChoice();
+  }
 }
 
 void FollowPart::OpenEditor() {
