@@ -53,6 +53,21 @@ void TellTheWindow() {
       socket, {app::InstanceRequest::kReloadMessage, app::InstanceRequest::kReloadTag}, 10000);
 }
 
+// Help, completions and the rules file need no keyboard: they run without the library, so they
+// work whatever the keyboard's state.
+bool NeedsKeyboard(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help" || arg == "--completion") return false;
+    if (arg == "--device" || arg == "--trace") {
+      ++i;  // its value
+    } else if (!arg.empty() && arg[0] != '-') {
+      return arg != "rules";
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,8 +93,11 @@ int main(int argc, char** argv) {
 
   link::LinkState state;
   link::HidServTransport::LoadError load_error = link::HidServTransport::LoadError::kNone;
-  auto transport =
-      link::HidServTransport::Load(state, link::HidServTransport::kLibraryName, &load_error);
+  std::unique_ptr<link::HidServTransport> transport;
+  if (NeedsKeyboard(args)) {
+    transport =
+        link::HidServTransport::Load(state, link::HidServTransport::kLibraryName, &load_error);
+  }
   if (!transport) {
     // Commands that need no keyboard still run; the others report that none is reachable.
     struct NoTransport final : link::Transport {
@@ -101,5 +119,8 @@ int main(int argc, char** argv) {
   environment.keyboard_changed = TellTheWindow;
   cli::Ctl ctl(*traced, SystemClock::Instance(), environment);
   hidserv->RegisterChannels();
-  return ctl.Run(args);
+  const int code = ctl.Run(args);
+  std::cout.flush();
+  hidserv->Shutdown();
+  return code;
 }

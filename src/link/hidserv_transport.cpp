@@ -162,6 +162,10 @@ std::unique_ptr<HidServTransport> HidServTransport::BindOrExit(
   std::_Exit(1);
 }
 
+void HidServTransport::Shutdown() {
+  if (m_entry->end != nullptr) m_entry->end();
+}
+
 void HidServTransport::RegisterChannels() {
   {
     std::lock_guard lock(m_state.mutex);

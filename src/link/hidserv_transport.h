@@ -56,6 +56,10 @@ class HidServTransport final : public Transport {
   // Resets the bank report to bank A, then registers the consumer channel and the control
   // channel (each after deleting the registration it replaces). Call after the sink is set.
   void RegisterChannels();
+  // Stops the library's threads; no callback comes after it returns. For a program that ends
+  // right after its work: a thread still running while the process tears itself down may crash
+  // it before its output is written.
+  void Shutdown();
 
   void SetSink(TransportSink* sink) override { m_sink.store(sink); }
   int DeviceCount() override;

@@ -84,10 +84,19 @@ grep -qiE 'url\((["'\'']?)(https?:|//)|@import' "$help"/*.html "$help"/*.css 2>/
 # The installed programs run with a clean environment from their links in bin/.
 clean=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run")
 mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
-out=$("${clean[@]}" "$usr/bin/tessaronctl" --help 2>&1) && [[ "$out" == *backup* ]] ||
-  fail "installed tessaronctl --help: $out"
-out=$("${clean[@]}" "$usr/bin/tessaron-vkbd" --help 2>&1) && [[ "$out" == *serve* ]] ||
-  fail "installed tessaron-vkbd --help: $out"
+# Each once without a keyboard library in the way, once through the real backend.
+expect_run() {  # expect_run WANTED_STATUS WANTED_TEXT PROGRAM ARGS...
+  local want=$1 text=$2 out status
+  shift 2
+  out=$("${clean[@]}" "$@" 2>&1)
+  status=$?
+  [ "$status" -eq "$want" ] && [[ "$out" == *"$text"* ]] ||
+    fail "installed ${*#"$usr/"}: exit $status, not $want, or no '$text' in: $out"
+}
+expect_run 0 backup "$usr/bin/tessaronctl" --help
+expect_run 0 serve "$usr/bin/tessaron-vkbd" --help
+# Through the real backend, which starts and ends its threads around the command.
+expect_run 2 "no keyboard found" "$usr/bin/tessaronctl" info
 
 # tessaronctl loads libHidServ from its folder and reaches the installed virtual keyboard.
 socket=$work/run/vkbd.sock
