@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "base/trace.h"
@@ -105,17 +107,29 @@ void Lighting::StateFromRecord(const LightingRecord& r, bool with_colours) {
 }
 
 void Lighting::LightingWrite(std::initializer_list<Field> fields) {
-  const link::Conversation conversation(m_commands.link());
-  m_commands.BeginAccess();
-  for (const Field& f : fields) {
-    if (trace::Enabled(trace::Category::kLighting)) {
-      trace::Report(trace::Category::kLighting,
-                    "write settings at " + std::to_string(f.offset) + ":", f.bytes.data(),
-                    f.bytes.size());
+  // The fields point at the caller's bytes: a write that runs later takes copies.
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> copies;
+  copies.reserve(fields.size());
+  for (const Field& f : fields)
+    copies.emplace_back(f.offset, std::vector(f.bytes.begin(), f.bytes.end()));
+  auto write = [&commands = m_commands, copies = std::move(copies)] {
+    const link::Conversation conversation(commands.link());
+    commands.BeginAccess();
+    for (const auto& [offset, bytes] : copies) {
+      if (trace::Enabled(trace::Category::kLighting)) {
+        trace::Report(trace::Category::kLighting,
+                      "write settings at " + std::to_string(offset) + ":", bytes.data(),
+                      bytes.size());
+      }
+      commands.WriteSettings(bytes.data(), static_cast<int>(bytes.size()), offset);
     }
-    m_commands.WriteSettings(f.bytes.data(), static_cast<int>(f.bytes.size()), f.offset);
+    commands.EndAccess();
+  };
+  if (m_writeRunner) {
+    m_writeRunner(std::move(write));
+  } else {
+    write();
   }
-  m_commands.EndAccess();
 }
 
 Changes Lighting::SelectEffect(int menu_position) {

@@ -54,6 +54,12 @@ class Lighting {
            std::string factory_prefix = {});
   ~Lighting();
 
+  // Where the keyboard writes go: the runner is handed each write, to run it in order after
+  // those before (the keyboard worker); without one each setter writes at once. The state the
+  // setters return is the model's either way.
+  using WriteRunner = std::function<void(std::function<void()> write)>;
+  void SetWriteRunner(WriteRunner runner) { m_writeRunner = std::move(runner); }
+
   // ---- Reads. The device block's failure when it cannot be read (the effect list is then
   // empty). Device block, the three records, the state of the current profile and DengCheck.
   Status ReadQuick();
@@ -136,6 +142,7 @@ class Lighting {
   };
 
   link::CommandSet& m_commands;
+  WriteRunner m_writeRunner;
   std::function<int()> m_currentProfile;
   ui::IniFile m_wskb;
   std::string m_userModePrefix;

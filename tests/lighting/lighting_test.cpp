@@ -242,6 +242,25 @@ TEST_F(LightingWriteTest, EachControlWritesItsByte) {
   }
 }
 
+TEST_F(LightingWriteTest, WithARunnerTheStateChangesAtOnceAndTheWritesRunLaterInOrder) {
+  std::vector<std::function<void()>> queued;
+  lighting.SetWriteRunner([&](std::function<void()> write) { queued.push_back(std::move(write)); });
+  lighting.SetBrightness(7);
+  lighting.SetSpeed(20);  // speed 4
+  lighting.SetColour(0x00123456);
+  EXPECT_EQ(lighting.state().brightness, 7);
+  EXPECT_EQ(lighting.state().colour, 0x00123456u);
+  EXPECT_TRUE(Take().empty()) << "nothing reaches the keyboard before the runner runs the writes";
+  ASSERT_EQ(queued.size(), 3u);
+  // The setters' own bytes are gone from their stack frames by now: each write holds copies.
+  for (auto& write : queued) write();
+  const auto settings = model.memories().settings;
+  EXPECT_EQ(settings[43], 7);
+  EXPECT_EQ(settings[44], 4);
+  EXPECT_EQ((std::vector<uint8_t>(settings.begin() + 47, settings.begin() + 50)),
+            (std::vector<uint8_t>{0x56, 0x34, 0x12}));  // red first
+}
+
 TEST_F(LightingWriteTest, SelectingAnEffectWritesItsBytes) {
   struct Case {
     int effect;

@@ -213,6 +213,7 @@ void LightingPanel::Build() {
   m_lighting = std::make_unique<Lighting>(
       *commands, [this] { return m_currentProfile.load(); }, m_wskbIni, m_userModePrefix,
       m_factoryPrefix);
+  if (m_hooks.keyboard_write) m_lighting->SetWriteRunner(m_hooks.keyboard_write);
   m_window.installEventFilter(this);
   m_built = true;
   for (const QString& name : PictureNames()) {
@@ -313,7 +314,13 @@ void LightingPanel::ReadOnKeyboard(std::function<void(Lighting&)> read,
   auto job = [lighting, read = std::move(read)] { read(*lighting); };
   auto back = [this, then = std::move(then)] {
     --m_lent;
-    if (!Lent()) then();
+    // A read that overlaps another still wants its own follow-up (the swatches kept over a
+    // replug, say): each runs once the model is back, in the order the reads were asked.
+    m_afterReads.push_back(then);
+    if (Lent()) return;
+    std::vector<std::function<void()>> after;
+    after.swap(m_afterReads);
+    for (const auto& step : after) step();
   };
   if (m_hooks.keyboard) {
     m_hooks.keyboard(std::move(job), std::move(back));

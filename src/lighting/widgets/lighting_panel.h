@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lighting/lighting.h"
 #include "lighting/preview.h"
@@ -55,6 +56,9 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
     PreviewEngine::RandomSource random;
     // Runs `read` on the keyboard worker, then `then` on the UI thread. Empty: both at once, here.
     std::function<void(std::function<void()> read, std::function<void()> then)> keyboard;
+    // Runs a write of the setters on the keyboard worker, after what was posted before. Empty:
+    // at once, here.
+    Lighting::WriteRunner keyboard_write;
   };
 
   // The keyboard's command set; asked once, by Build (the main window creates its link while it
@@ -145,6 +149,8 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   bool m_keepPainting = false;  // the next reload follows an unplug: the swatches stay
   int m_progressFrame = 0;
   int m_lent = 0;  // reads of the model on the keyboard worker not yet back
+  // What each read wanted done after it, run in order once the last one is back.
+  std::vector<std::function<void()>> m_afterReads;
 
   QComboBox* m_effectCombo = nullptr;
   QComboBox* m_userModeCombo = nullptr;
