@@ -345,21 +345,20 @@ LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileDa
         }
         auto merged = std::make_unique<ProfileData>();
         MergeKeyboardConfiguration(*kept, image, keyboard.default_map, keyboard.texts, *merged);
-        if (WriteProfileFile(*merged, file).ok()) {
-          std::lock_guard lock(working.lock());
-          working.SwapContent(*merged);
-          outcome.from_keyboard = true;
+        // A file that cannot be written does not make what the keyboard holds less true.
+        if (const Status written = WriteProfileFile(*merged, file); !written.ok()) {
+          TraceProfiles("the working file cannot be written: " + written.details());
         }
+        std::lock_guard lock(working.lock());
+        working.SwapContent(*merged);
+        outcome.from_keyboard = true;
       }
     }
-    if (!outcome.from_keyboard) {
-      // What only the program keeps must not go because the keyboard did not answer.
+    // What only the program keeps must not go because the keyboard did not answer. Without a
+    // sound file the working copy stays: the default at the first start, unapplied edits later.
+    if (!outcome.from_keyboard && file_sound) {
       std::lock_guard lock(working.lock());
-      if (file_sound) {
-        working.SwapContent(*kept);
-      } else {
-        working.InstallDefault();
-      }
+      working.SwapContent(*kept);
     }
   } catch (const std::bad_alloc&) {
   }

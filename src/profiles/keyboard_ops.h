@@ -114,11 +114,11 @@ std::optional<int> SetKeyboardProfile(link::CommandSet& commands, int n);
 
 struct LoadOutcome {
   int active_profile;  // as read, -1 without an answer
-  bool from_keyboard;  // false: the default configuration was installed
+  bool from_keyboard;  // false: the keyboard was not read
 };
 // Rebuilds the working copy from the keyboard merged over the working file (or, without a sound
-// working file, over the working copy), and writes the working file. When the keyboard cannot be
-// read the working file is loaded, and the default configuration installed only without one.
+// working file, over the working copy), and writes the working file when it can. When the
+// keyboard cannot be read the working file is loaded; without one the working copy stays.
 LoadOutcome LoadKeyboardConfiguration(const KeyboardContext& keyboard, ProfileData& working,
                                       const std::filesystem::path& documents);
 

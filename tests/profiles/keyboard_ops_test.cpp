@@ -353,13 +353,21 @@ TEST_F(KeyboardOps, LoadingTheKeyboardsConfiguration) {
   EXPECT_EQ(unplugged.active_profile, -1);
   EXPECT_FALSE(unplugged.from_keyboard);
   EXPECT_EQ(PackProfile(unplugged_copy), PackProfile(fresh));
-  // Without a working file either: the default configuration.
+  // Without a working file either, the working copy stays: edits not yet applied live only there.
   std::filesystem::remove(WorkingFilePath(documents.path()));
   const LoadOutcome nothing =
       LoadKeyboardConfiguration(Keyboard(), unplugged_copy, documents.path());
   EXPECT_FALSE(nothing.from_keyboard);
-  EXPECT_TRUE(unplugged_copy.macros().empty());
-  EXPECT_EQ(unplugged_copy.entry(EntryIndex(2, 0x03D)).type, keys::kEntryDefault);
+  EXPECT_EQ(PackProfile(unplugged_copy), PackProfile(fresh));
+
+  // A keyboard that answers while the working file cannot be written (a folder in its place):
+  // the working copy is what the keyboard holds, not the default configuration.
+  model.SetPlugged(true);
+  std::filesystem::create_directory(WorkingFilePath(documents.path()));
+  ProfileData unwritable;
+  const LoadOutcome read = LoadKeyboardConfiguration(Keyboard(), unwritable, documents.path());
+  EXPECT_TRUE(read.from_keyboard);
+  EXPECT_EQ(PackProfile(unwritable), PackProfile(fresh));
 }
 
 // What only the program holds: G keys, layer 3, launch and text entries with their texts, the
