@@ -350,6 +350,7 @@ constexpr std::string_view kTextIds[] = {
     "IDS_LAYOUTS_BROUGHT_BACK",
     "IDS_MAIN_KEYBOARD_READING",  // ours: the window waits for the keyboard's configuration
     "IDS_MAIN_KEYBOARD_IN_USE",  // ours: another program holds the keyboard
+    "IDS_MAIN_KEYBOARD_SILENT",  // ours: the keyboard is there but did not answer
 };
 // clang-format on
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -101,7 +102,8 @@ class ProfilesPartTest : public ::testing::Test {
                             [this] { ++lighting_refreshes; },
                             [this] { ++redraws; },
                             [this](int profile) { current_profile = profile; },
-                            [this] { ++lighting_switches; }});
+                            [this] { ++lighting_switches; },
+                            [this](bool silent) { keyboard_silent = silent; }});
     window->parts = {part.get()};
     part->Build();
     part->LoadConfiguration(false);
@@ -163,6 +165,7 @@ class ProfilesPartTest : public ::testing::Test {
   int editors_open = 0;
   int lighting_refreshes = 0;
   int lighting_switches = 0;
+  std::optional<bool> keyboard_silent;
   int redraws = 0;
   int current_profile = -1;
   std::unique_ptr<testing::PartWindow> window;
@@ -305,6 +308,24 @@ TEST_F(ProfilesPartTest, NoWithoutAWorkingFileFallsBackToTheKeyboard) {
   EXPECT_EQ(KeyboardProfile(), 1);
   EXPECT_EQ(KeyA(0).type, original.type);
   EXPECT_EQ(KeyA(0).value, original.value);
+}
+
+TEST_F(ProfilesPartTest, AKeyboardThatDoesNotAnswerIsSaidAndTheEditsStay) {
+  EXPECT_EQ(keyboard_silent, false);  // the read at start answered
+  // An edit not yet applied, and no working file that holds it.
+  std::filesystem::remove(WorkingFilePath(documents.path()));
+  Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
+  kb.model.AnswerBusy(3);  // every attempt at the first request
+  part->LoadConfiguration(true);
+  worker.WaitIdle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(keyboard_silent, true);
+  EXPECT_EQ(KeyA(0).type, keys::kEntryDisabled);
+  // The next read that is answered takes the line away.
+  part->LoadConfiguration(true);
+  worker.WaitIdle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(keyboard_silent, false);
 }
 
 TEST_F(ProfilesPartTest, ASwitchDuringTheQuestionDoesNotAskAgain) {

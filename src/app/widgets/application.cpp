@@ -112,7 +112,8 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
             [&window](int profile) { window.state().current_profile.store(profile); },
             [&parts] {
               if (parts.lighting != nullptr) parts.lighting->OnProfileSwitched();
-            }});
+            },
+            [&window](bool silent) { window.ShowKeyboardSilent(silent); }});
         parts.profiles = part.get();
         return part;
       }));
@@ -185,6 +186,13 @@ void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPat
       read();
       window.uiThread().Post(then);
     });
+  };
+  hooks.keyboard_write = [&window](std::function<void()> write) {
+    if (KeyboardSession* session = window.session()) {
+      session->worker().Post(std::move(write));
+    } else {
+      write();
+    }
   };
   auto panel = std::make_unique<lighting::LightingPanel>(
       window,

@@ -344,23 +344,33 @@ void CTessaronDlg::PlaceAbsentLine() {
   if (m_absentLine->width() <= 1) m_absentLine->setGeometry(16, height() - 44, width() - 32, 28);
 }
 
-void CTessaronDlg::ShowKeyboardInUse(bool waiting) {
-  if (m_closing) return;
-  if (m_inUseLine == nullptr) {
-    m_inUseLine = new QLabel(this);
-    m_inUseLine->setObjectName(QStringLiteral("keyboard_in_use"));
-    m_inUseLine->setAlignment(Qt::AlignCenter);
-    m_inUseLine->setWordWrap(true);
-    m_inUseLine->setStyleSheet(
+QLabel* CTessaronDlg::Band(QLabel*& band, const char* name, const char* text_id, bool shown) {
+  if (band == nullptr) {
+    band = new QLabel(this);
+    band->setObjectName(QString::fromLatin1(name));
+    band->setAlignment(Qt::AlignCenter);
+    band->setWordWrap(true);
+    band->setStyleSheet(
         QStringLiteral("color: #1b1d22; background: #f0b429; border-radius: 6px; padding: 2px 10px;"
                        " font-weight: 600;"));
   }
-  m_inUseLine->setText(Q(Text("IDS_MAIN_KEYBOARD_IN_USE")));
-  // Where the unplugged keyboard is said: the two never matter at once.
-  m_inUseLine->setGeometry(m_absentLine != nullptr ? m_absentLine->geometry()
-                                                   : QRect(16, height() - 44, width() - 32, 28));
-  m_inUseLine->setVisible(waiting);
-  if (waiting) m_inUseLine->raise();
+  band->setText(Q(Text(text_id)));
+  // Where the unplugged keyboard is said: none of these matter while it is away.
+  band->setGeometry(m_absentLine != nullptr ? m_absentLine->geometry()
+                                            : QRect(16, height() - 44, width() - 32, 28));
+  band->setVisible(shown);
+  if (shown) band->raise();
+  return band;
+}
+
+void CTessaronDlg::ShowKeyboardInUse(bool waiting) {
+  if (m_closing) return;
+  Band(m_inUseLine, "keyboard_in_use", "IDS_MAIN_KEYBOARD_IN_USE", waiting);
+}
+
+void CTessaronDlg::ShowKeyboardSilent(bool silent) {
+  if (m_closing || (!silent && m_silentLine == nullptr)) return;
+  Band(m_silentLine, "keyboard_silent", "IDS_MAIN_KEYBOARD_SILENT", silent);
 }
 
 void CTessaronDlg::ShowKeyboardAbsent(bool absent) {

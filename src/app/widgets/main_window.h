@@ -119,6 +119,8 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   // Another program holds the keyboard and the window's keyboard work waits for it; said in a
   // band over the window once the wait has lasted a second.
   void ShowKeyboardInUse(bool waiting);
+  // The keyboard is there but its configuration could not be read: shown until a read succeeds.
+  void ShowKeyboardSilent(bool silent);
   // The button menu's trace entry: records into the working folder's protocol-trace.txt and says
   // where; off stops it.
   void SetProtocolTrace(bool on);
@@ -168,6 +170,9 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   QLabel* m_absentLine = nullptr;
   QLabel* m_readingVeil = nullptr;
   QLabel* m_inUseLine = nullptr;
+  QLabel* m_silentLine = nullptr;
+  // A band across the bottom of the window with a text, made on first use.
+  QLabel* Band(QLabel*& band, const char* name, const char* text_id, bool shown);
   bool m_keyboardAbsent = false;
   bool m_reading = false;
   std::function<bool()> m_applyBlocked;

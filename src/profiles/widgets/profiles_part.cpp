@@ -226,8 +226,11 @@ void ProfilesPart::LoadConfiguration(bool keep_apply) {
   m_ctx.worker.Post([this, read, map, keep_apply] {
     const LoadOutcome outcome =
         LoadKeyboardConfiguration(Keyboard(m_worker_prompter, *map), *read, m_ctx.documents);
+    // An absent keyboard has its own line; one that is there and kept silent is said here.
+    const bool silent = !outcome.from_keyboard && m_ctx.commands.link().DeviceCount() > 0;
     m_ctx.ui.Post(
-        [this, read, keep_apply, active = outcome.active_profile] {
+        [this, read, keep_apply, silent, active = outcome.active_profile] {
+          if (m_ctx.keyboard_silent) m_ctx.keyboard_silent(silent);
           m_ctx.presence.active_profile = active;
           {
             std::lock_guard lock(m_ctx.working.lock());

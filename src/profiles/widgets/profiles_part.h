@@ -68,6 +68,8 @@ struct ProfilesPartContext {
   std::function<void()> redraw_keys;       // key buttons from the active layer; working copy locked
   std::function<void(int)> set_current_profile;     // the profile the window shows, 0..3
   std::function<void()> lighting_profile_switched;  // the lighting panel follows a switch
+  // The keyboard is there but did not answer the read of its configuration (true), or answered.
+  std::function<void(bool)> keyboard_silent;
 };
 
 // The profile button and menu, the three profile buttons, Backup and Restore of the main window,
