@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "link/protocol.h"
 #include "support/process.h"
 #include "vkbd/daemon/cli.h"
 #include "vkbd/daemon/server.h"
@@ -139,7 +140,7 @@ TEST_F(DaemonTest, KeepsServingEveryClient) {
   };
 
   const int a = device();
-  uint8_t report[64] = {4, 0, 0, 0x03, 44};
+  uint8_t report[64] = {4, 0, 0, link::kCmdReadDeviceBlock, 44};
   ASSERT_TRUE(protocol::SendAll(a, protocol::Encode(protocol::Message::kReport, report, 64)));
   // Then a hundred dumps of every memory that A never reads: far more than its socket takes.
   for (int i = 0; i < 100; ++i) {

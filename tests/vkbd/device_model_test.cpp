@@ -4,6 +4,7 @@
 
 #include "keys/default_key_map.h"
 #include "lighting/default_record.h"
+#include "link/protocol.h"
 #include "link/report.h"
 
 namespace tessaron::vkbd {
@@ -151,7 +152,7 @@ TEST(DeviceModel, AimedFaultsWaitForTheirRequest) {
     DeviceModel model;
     Recorder recorder;
     model.SetListener(&recorder);
-    model.AimFault({c.kind, 0x06, 2, 2, 0xFE});
+    model.AimFault({c.kind, link::kCmdWriteSettings, 2, 2, 0xFE});
     std::vector<int> got;
     for (const Report* r : {&write, &read, &write, &read, &read, &read}) {
       got.push_back(status(model.HandleReport(r->data(), 64)));
@@ -163,11 +164,11 @@ TEST(DeviceModel, AimedFaultsWaitForTheirRequest) {
   }
 
   DeviceModel model;
-  model.AimFault({Kind::kWrong, 0x05, 1, 1, 0xFF});
+  model.AimFault({Kind::kWrong, link::kCmdReadSettings, 1, 1, 0xFF});
   EXPECT_EQ(command(model.HandleReport(write.data(), 64)), 0x06);
   EXPECT_EQ(command(model.HandleReport(read.data(), 64)), 0x05 ^ 0x80);
   EXPECT_EQ(command(model.HandleReport(read.data(), 64)), 0x05);
-  model.AimFault({Kind::kUnplug, 0x05, 1, 1, 0xFF});
+  model.AimFault({Kind::kUnplug, link::kCmdReadSettings, 1, 1, 0xFF});
   model.ClearFaults();
   EXPECT_EQ(status(model.HandleReport(read.data(), 64)), 0);
   EXPECT_TRUE(model.plugged());

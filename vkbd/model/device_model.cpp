@@ -5,6 +5,7 @@
 
 #include "keys/default_key_map.h"
 #include "lighting/default_record.h"
+#include "link/protocol.h"
 
 namespace tessaron::vkbd {
 
@@ -123,29 +124,49 @@ uint8_t DeviceModel::Execute(const Report& request, Report& reply) {
   Memories& m = m_memories;
   Range range{nullptr, 0, false, false};
   switch (request[kCommandByte]) {
-    case 0x01:  // begin access
-    case 0x02:  // end access
+    case link::kCmdBeginAccess:
+    case link::kCmdEndAccess:
       return kStatusOk;
-    // clang-format off
-    case 0x03: range = {m.device_block.data(), m.device_block.size(), false, true}; break;
-    case 0x04: range = {m.device_block.data(), m.device_block.size(), true, false}; break;
-    case 0x05: range = {m.settings.data(), m.settings.size(), false, true}; break;
-    case 0x06: range = {m.settings.data(), m.settings.size(), true, false}; break;
-    case 0x07: range = {m.key_blocks.data(), m.key_blocks.size(), false, true}; break;
-    case 0x08: range = {m.key_blocks.data(), m.key_blocks.size(), true, false}; break;
-    case 0x09: range = {m.macro_area.data(), m.macro_area.size(), false, true}; break;
-    case 0x0A: range = {m.macro_area.data(), m.macro_area.size(), true, false}; break;
-    case 0x0F: range = {m.default_key_block.data(), m.default_key_block.size(), false, true}; break;
-    case 0x10: range = {m.key_colours.data(), m.key_colours.size(), false, true}; break;
-    case 0x11: range = {m.key_colours.data(), m.key_colours.size(), true, false}; break;
-    // clang-format on
+    case link::kCmdReadDeviceBlock:
+      range = {m.device_block.data(), m.device_block.size(), false, true};
+      break;
+    case link::kCmdWriteDeviceBlock:
+      range = {m.device_block.data(), m.device_block.size(), true, false};
+      break;
+    case link::kCmdReadSettings:
+      range = {m.settings.data(), m.settings.size(), false, true};
+      break;
+    case link::kCmdWriteSettings:
+      range = {m.settings.data(), m.settings.size(), true, false};
+      break;
+    case link::kCmdReadKeyBlock:
+      range = {m.key_blocks.data(), m.key_blocks.size(), false, true};
+      break;
+    case link::kCmdWriteKeyBlock:
+      range = {m.key_blocks.data(), m.key_blocks.size(), true, false};
+      break;
+    case link::kCmdReadMacroArea:
+      range = {m.macro_area.data(), m.macro_area.size(), false, true};
+      break;
+    case link::kCmdWriteMacroArea:
+      range = {m.macro_area.data(), m.macro_area.size(), true, false};
+      break;
+    case link::kCmdReadDefaultKeyBlock:
+      range = {m.default_key_block.data(), m.default_key_block.size(), false, true};
+      break;
+    case link::kCmdReadKeyColours:
+      range = {m.key_colours.data(), m.key_colours.size(), false, true};
+      break;
+    case link::kCmdWriteKeyColours:
+      range = {m.key_colours.data(), m.key_colours.size(), true, false};
+      break;
     default:
       return kStatusRefused;
   }
   if (offset + length > range.size) return kStatusRefused;
   if (range.writable) {
     std::memcpy(range.data + offset, request.data() + kPayload, length);
-    if (request[kCommandByte] == 0x04) {
+    if (request[kCommandByte] == link::kCmdWriteDeviceBlock) {
       // The capacity byte describes the flash; the host cannot grow it.
       m.device_block[kCapacity] = static_cast<uint8_t>(m.macro_area.size() / 128);
     }
