@@ -135,6 +135,26 @@ TEST_F(UpdateDialogTest, UpdateStartsTheNamedUpdaterThenEntersBootModeOnceAndClo
   EXPECT_TRUE(profiles::testing::RunEventsUntil([&] { return std::filesystem::exists(marker); }));
 }
 
+TEST_F(UpdateDialogTest, TheBootRequestRunsOnTheKeyboardWorkerAndTheButtonWaitsForIt) {
+  Choose(WriteUpdater("updater").string());
+  // The worker's queue, run by hand: the window goes on while the keyboard is asked.
+  std::vector<std::pair<std::function<void()>, std::function<void()>>> queued;
+  dialog->SetKeyboardRunner([&](std::function<void()> job, std::function<void()> then) {
+    queued.emplace_back(std::move(job), std::move(then));
+  });
+  dialog->SendCommand(kIdUpdateStart);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_FALSE(kb.model.boot_mode());
+  EXPECT_FALSE(dialog->Control(kIdUpdateStart)->isEnabled());
+  EXPECT_TRUE(dialog->isVisible());
+  queued[0].first();
+  EXPECT_TRUE(kb.model.boot_mode());
+  queued[0].second();
+  EXPECT_TRUE(dialog->Control(kIdUpdateStart)->isEnabled());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(UpdateDialogTest, AFailedHandOverNeverLeavesTheKeyboardInBootMode) {
   const auto updater = WriteUpdater("updater");
   // The updater does not start: the keyboard is not touched.

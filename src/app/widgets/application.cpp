@@ -86,6 +86,24 @@ struct WindowParts {
   lighting::LightingPanel* lighting = nullptr;
 };
 
+// Runs `job` on the keyboard worker, then `then` on the UI thread; both at once without a keyboard
+// session.
+std::function<void(std::function<void()>, std::function<void()>)> KeyboardRunner(
+    CTessaronDlg& window) {
+  return [&window](std::function<void()> job, std::function<void()> then) {
+    KeyboardSession* session = window.session();
+    if (session == nullptr) {
+      job();
+      then();
+      return;
+    }
+    session->worker().Post([&window, job = std::move(job), then = std::move(then)] {
+      job();
+      window.uiThread().Post(then);
+    });
+  };
+}
+
 // The profile buttons and menu, Backup and Restore, and the firmware update command.
 void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
                      const std::filesystem::path& documents, profiles::ProfileSettings& settings,
@@ -120,9 +138,11 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
   window.AddPart(std::make_unique<DeferredPart>(
       [&window, &paths, &updater]() -> std::unique_ptr<ui::MainWindowPart> {
         if (window.session() == nullptr) return nullptr;
-        return std::make_unique<update::UpdatePart>(
+        auto part = std::make_unique<update::UpdatePart>(
             window, paths.program_dir, window.state().working, window.session()->commands(),
             window.prompter(), window.language(), updater);
+        part->SetKeyboardRunner(KeyboardRunner(window));
+        return part;
       }));
 }
 
@@ -175,18 +195,7 @@ void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPat
   hooks.refresh_key_assignments = [&parts] {
     if (parts.keyboard != nullptr) parts.keyboard->RefreshKeyButtons();
   };
-  hooks.keyboard = [&window](std::function<void()> read, std::function<void()> then) {
-    KeyboardSession* session = window.session();
-    if (session == nullptr) {
-      read();
-      then();
-      return;
-    }
-    session->worker().Post([&window, read = std::move(read), then = std::move(then)] {
-      read();
-      window.uiThread().Post(then);
-    });
-  };
+  hooks.keyboard = KeyboardRunner(window);
   hooks.keyboard_write = [&window](std::function<void()> write) {
     if (KeyboardSession* session = window.session()) {
       session->worker().Post(std::move(write));

@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 
+#include <memory>
 #include <system_error>
 
 #include "profiles/profile_file.h"
@@ -154,12 +156,27 @@ void CTessaron_DlgUpdate::Update() {
     Say(kNotStartedId);
     return;
   }
-  if (!m_commands.EnterBootMode().ok()) {
-    // The updater finds no keyboard in its boot loader and ends; the keyboard works on as it is.
-    Say(kNoBootModeId);
-    return;
+  // The request runs on the keyboard worker; the button waits for its answer.
+  QWidget* start = Control(kIdUpdateStart);
+  if (start != nullptr) start->setEnabled(false);
+  auto entered = std::make_shared<bool>(false);
+  auto job = [entered, &commands = m_commands] { *entered = commands.EnterBootMode().ok(); };
+  auto then = [self = QPointer<CTessaron_DlgUpdate>(this), entered] {
+    if (self == nullptr) return;
+    if (QWidget* button = self->Control(kIdUpdateStart)) button->setEnabled(true);
+    if (!*entered) {
+      // The updater finds no keyboard in its boot loader and ends; the keyboard works on as it is.
+      self->Say(kNoBootModeId);
+      return;
+    }
+    self->OnCancel();
+  };
+  if (m_runner) {
+    m_runner(std::move(job), std::move(then));
+  } else {
+    job();
+    then();
   }
-  OnCancel();
 }
 
 bool UpdatePart::OnCommand(int id) {
@@ -167,6 +184,7 @@ bool UpdatePart::OnCommand(int id) {
   if (m_dialog == nullptr) {
     m_dialog = new CTessaron_DlgUpdate(&m_window, m_program_dir, m_working, m_commands, m_prompter,
                                        m_texts, m_setting);
+    m_dialog->SetKeyboardRunner(m_runner);
   }
   // Names the window in task switchers and for screen readers, in the language of the moment.
   m_dialog->setWindowTitle(QString::fromStdString(m_texts.Text("IDS_UPDATE_TITLE")));

@@ -57,6 +57,9 @@ class QtUpdaterSetting final : public UpdaterSetting {
 using ProgramStarter = std::function<bool(const std::filesystem::path&)>;
 bool StartDetached(const std::filesystem::path& program);
 
+// Runs `job` on the keyboard worker, then `then` on the UI thread. Empty: both at once, here.
+using KeyboardRunner = std::function<void(std::function<void()> job, std::function<void()> then)>;
+
 // Whether `path` names a program that can be started: an existing regular file (symbolic links
 // followed) that the user may execute.
 bool IsStartableProgram(const std::filesystem::path& path);
@@ -72,6 +75,7 @@ class CTessaron_DlgUpdate final : public ui::CBaseDialog {
                       Prompter& prompter, const TextSource& texts, UpdaterSetting& setting,
                       ProgramStarter starter = StartDetached);
 
+  void SetKeyboardRunner(KeyboardRunner runner) { m_runner = std::move(runner); }
   // The updater the keyboard will be handed to (the setting); empty when none is set.
   const std::filesystem::path& UpdaterPath() const { return m_updater; }
   // What the text area says.
@@ -96,6 +100,7 @@ class CTessaron_DlgUpdate final : public ui::CBaseDialog {
   const TextSource& m_texts;
   UpdaterSetting& m_setting;
   ProgramStarter m_starter;
+  KeyboardRunner m_runner;
   std::filesystem::path m_updater;
   bool m_pictures_checked = false;
   QComboBox* m_path_box = nullptr;
@@ -117,6 +122,7 @@ class UpdatePart final : public ui::MainWindowPart {
         m_setting(setting) {}
 
   void Build() override {}
+  void SetKeyboardRunner(KeyboardRunner runner) { m_runner = std::move(runner); }
   bool OnCommand(int id) override;
   void OnKeyboardRemoved() override;
   CTessaron_DlgUpdate* Dialog() const { return m_dialog; }
@@ -129,6 +135,7 @@ class UpdatePart final : public ui::MainWindowPart {
   Prompter& m_prompter;
   const TextSource& m_texts;
   UpdaterSetting& m_setting;
+  KeyboardRunner m_runner;
   CTessaron_DlgUpdate* m_dialog = nullptr;  // owned by the window
 };
 
