@@ -2,7 +2,7 @@
 """Timed runs of the real program against the virtual keyboard daemon, side by side in one run.
 
 - start to tray-ready: from starting `tessaron /Start` to the end of its deferred start-up (the ui
-  trace line of the handled 'INIT' request), against a bare Qt dialog started the same way and
+  trace line of the handled init request), against a bare Qt dialog started the same way and
   reaching its first event-loop turn; the two are started in turn, several times each.
 - idle CPU share of one core and the resident size, from /proc, while the program idles: hidden
   (started with /Start), shown with the lighting panel off, and shown with it on.
@@ -100,7 +100,7 @@ def stop(process):
 
 
 class Bench:
-    READY = "'INIT' handled"
+    READY = "handled init"
 
     def __init__(self, build, work):
         self.bin = os.path.join(build, "bin")

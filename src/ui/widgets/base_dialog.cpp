@@ -295,6 +295,8 @@ void CBaseDialog::PostToWindow(const char* what, std::function<void()> slot) {
       [what, slot = std::move(slot)] {
         TraceWork("posted", what);
         slot();
+        // Its end too: the start-up benchmark times the program to the end of "init".
+        TraceWork("handled", what);
       },
       Qt::QueuedConnection);
 }
