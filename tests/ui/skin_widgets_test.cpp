@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "ui/widgets/base_dialog.h"
@@ -72,10 +74,16 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   const auto layout = WriteIni("Main.ini", "[BUTTONINFO]\nCONTROL_OK=10,20,80,24\n");
   IniFile ini(layout);
 
-  ButtonFaces faces{
-      LoadStatePicture(dir / names[0], client), LoadStatePicture(dir / names[1], client),
-      LoadStatePicture(dir / names[2], client), LoadStatePicture(dir / names[0], client),
-      LoadStatePicture(dir / names[3], client)};
+  // Decoded when first drawn, each once however many buttons show it.
+  std::map<std::string, int> decodes;
+  auto lazy = [&](const char* name) {
+    return SkinPixmap([&, name] {
+      ++decodes[name];
+      return LoadStatePicture(dir / name, client);
+    });
+  };
+  const SkinPixmap normal = lazy(names[0]);
+  ButtonFaces faces{normal, lazy(names[1]), lazy(names[2]), normal, lazy(names[3])};
 
   QWidget window;
   window.resize(client);
@@ -83,8 +91,9 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   PlaceImageButton(&button, ini, "CONTROL_OK", faces);
   EXPECT_EQ(button.geometry(), QRect(10, 20, 80, 24));
   EXPECT_TRUE(button.isEnabled());
+  EXPECT_TRUE(decodes.empty()) << "a button that was never drawn decodes nothing";
 
-  auto expect_face = [&](const QPixmap& picture, const char* what) {
+  auto expect_face = [&](const SkinPixmap& picture, const char* what) {
     const QImage expected =
         picture.toImage().convertToFormat(QImage::Format_RGB32).copy(10, 20, 80, 24);
     EXPECT_EQ(Grab(button), expected) << what;
@@ -109,6 +118,7 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   EXPECT_EQ(beyond.pixel(40, 40), qRgb(0, 0, 0));
   EXPECT_EQ(beyond.pixel(5, 5),
             faces.normal.toImage().convertToFormat(QImage::Format_RGB32).pixel(195, 95));
+  for (const auto& [name, count] : decodes) EXPECT_EQ(count, 1) << name;
 
   // A missing state picture gives black faces.
   const QPixmap missing = LoadStatePicture(dir / "nothing.jpg", client);
@@ -187,8 +197,11 @@ TEST_F(SkinWidgetsTest, WindowTakesSizeAndShapeFromItsPictures) {
   TestDialog plain(102, nullptr, WriteIni("Main.ini", "[SCREEN]\nMain=back.png\n"));
   plain.Initialise();
   EXPECT_EQ(plain.size(), QSize(60, 40));
-  EXPECT_TRUE(SameArea(plain.mask(), QRegion(10, 0, 50, 40)));
   EXPECT_FALSE(plain.isVisible());
+  // The pictures are decoded, and the shape set, only when the window is shown.
+  EXPECT_TRUE(plain.mask().isEmpty());
+  plain.show();
+  EXPECT_TRUE(SameArea(plain.mask(), QRegion(10, 0, 50, 40)));
 
   // A separate mask whose left half is white: only the right half belongs to the window.
   QImage mask(60, 40, QImage::Format_RGB32);
@@ -198,6 +211,7 @@ TEST_F(SkinWidgetsTest, WindowTakesSizeAndShapeFromItsPictures) {
   TestDialog masked(102, nullptr,
                     WriteIni("Other.ini", "[SCREEN]\nMain=back.png\nMask=mask.bmp\n"));
   masked.Initialise();
+  masked.show();
   EXPECT_TRUE(SameArea(masked.mask(), QRegion(30, 0, 30, 40)));
   EXPECT_TRUE(masked.mask().contains(QPoint(45, 20)));
   EXPECT_FALSE(masked.mask().contains(QPoint(15, 20)));
@@ -212,6 +226,7 @@ TEST_F(SkinWidgetsTest, WindowTakesSizeAndShapeFromItsPictures) {
   Save(white, "white.png");
   TestDialog rect(102, nullptr, WriteIni("White.ini", "[SCREEN]\nMain=back.png\nMask=white.png\n"));
   rect.Initialise();
+  rect.show();
   EXPECT_TRUE(rect.mask().isEmpty());
 }
 

@@ -101,7 +101,8 @@ void KeyboardView::Build() {
 
 void KeyboardView::ApplyKeyLayout() {
   const KeyLayout* layout = ActiveKeyLayout();
-  const QImage picture = m_faces.normal.toImage();
+  // Only a layout that differs from the printed legends needs the picture decoded.
+  std::optional<QImage> picture;
   for (const KeyButton& key : KeyButtons()) {
     ui::CPngButton* button = KeyButtonOf(key);
     if (button == nullptr) continue;
@@ -117,8 +118,9 @@ void KeyboardView::ApplyKeyLayout() {
     // The cap's own colour, beside its printed legend.
     const QRect r = button->geometry();
     const QPoint sample(r.x() + std::max(2, r.width() / 14), r.y() + r.height() / 2);
+    if (!picture) picture = m_faces.normal.toImage();
     const QColor cap =
-        picture.valid(sample) ? picture.pixelColor(sample) : QColor(0x2A, 0x2F, 0x38);
+        picture->valid(sample) ? picture->pixelColor(sample) : QColor(0x2A, 0x2F, 0x38);
     new KeyLegendPatch(button, std::move(legend), cap);
   }
   RefreshKeyTooltips();
@@ -403,8 +405,8 @@ void KeyboardView::OnBankChanged() {
   if (m_colour_keys) DrawMarks();
   if (ui::CPngButton* indicator = m_context.window.Button(kBankIndicator)) {
     ui::ButtonFaces faces = indicator->Faces();
-    const QPixmap normal = m_context.window.StatePicture("main_normal.jpg");
-    const QPixmap over = m_context.window.StatePicture("main_over.jpg");
+    const ui::SkinPixmap normal = m_context.window.StatePicture("main_normal.jpg");
+    const ui::SkinPixmap over = m_context.window.StatePicture("main_over.jpg");
     faces.normal = bank_b ? over : normal;
     faces.hover = bank_b ? normal : over;
     faces.disabled = faces.normal;

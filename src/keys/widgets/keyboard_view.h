@@ -122,8 +122,8 @@ class KeyboardView final : public ui::MainWindowPart {
   bool m_colour_keys = false;
   int m_marks_layer = -1;  // the layer whose marks the mode was entered for
   ui::ButtonFaces m_faces;
-  QPixmap m_mark0;
-  QPixmap m_mark1;
+  ui::SkinPixmap m_mark0;
+  ui::SkinPixmap m_mark1;
 };
 
 }  // namespace tessaron::keys

@@ -175,7 +175,7 @@ int LightingPanel::SpeedFace(int position) { return 27 + position; }
 
 QPixmap LightingPanel::Picture(const QString& name) const {
   auto it = m_pictures.find(name);
-  return it == m_pictures.end() ? QPixmap() : it->second;
+  return it == m_pictures.end() ? QPixmap() : it->second.get();
 }
 
 CPictureControl* LightingPanel::PictureAt(int id) const {
@@ -216,8 +216,12 @@ void LightingPanel::Build() {
   if (m_hooks.keyboard_write) m_lighting->SetWriteRunner(m_hooks.keyboard_write);
   m_window.installEventFilter(this);
   m_built = true;
+  // Each decoded when first shown: most are faces of a slider position or of an effect.
   for (const QString& name : PictureNames()) {
-    m_pictures[name] = m_window.SkinPicture((name + QStringLiteral(".bmp")).toStdString());
+    m_pictures[name] =
+        ui::SkinPixmap([&window = m_window, file = (name + QStringLiteral(".bmp")).toStdString()] {
+          return window.SkinPicture(file);
+        });
   }
 
   for (const LabelTexts& l : kLabels) AddLabel(l.id, l.skin_key, l.label_key);

@@ -17,6 +17,7 @@
 #include "lighting/lighting.h"
 #include "lighting/preview.h"
 #include "ui/widgets/main_window_part.h"
+#include "ui/widgets/png_button.h"
 
 class QComboBox;
 class QLabel;
@@ -142,7 +143,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   std::unique_ptr<Lighting> m_lighting;  // made by Build
   std::unique_ptr<PreviewEngine> m_preview;
 
-  std::map<QString, QPixmap> m_pictures;
+  std::map<QString, ui::SkinPixmap> m_pictures;
   bool m_built = false;
   bool m_defaultMode = false;
   bool m_keyboardPresent = true;

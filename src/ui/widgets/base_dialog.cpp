@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -87,25 +88,53 @@ void CBaseDialog::OnTimer(int) {}
 void CBaseDialog::LoadSkin() {
   m_skin_loading = true;
   const SkinScreen screen = ReadSkinScreen(*m_layout);
-  // An empty name points at the folder itself, which cannot be read as a picture either.
-  const QImage background = LoadSkinImage(m_skin_folder / screen.background);
-  if (background.isNull()) EndProcessSilently();
-  const QImage mask = LoadSkinImage(m_skin_folder / screen.mask);
-  if (mask.isNull()) EndProcessSilently();
-
-  m_background = QPixmap::fromImage(CutOutBackground(background, mask));
-  m_mask = mask;
+  // An empty name points at the folder itself, which cannot be read as a picture either. The
+  // size comes from the picture's header; the pictures are decoded when the window is first
+  // shown, so a start hidden in the tray decodes none.
+  m_background_file = m_skin_folder / screen.background;
+  m_mask_file = m_skin_folder / screen.mask;
+  const QSize size = QImageReader(QString::fromStdString(m_background_file.string())).size();
+  if (!size.isValid()) EndProcessSilently();
+  if (!QImageReader(QString::fromStdString(m_mask_file.string())).size().isValid())
+    EndProcessSilently();
+  m_background = QPixmap();
+  m_mask = QImage();
+  m_skin_decoded = false;
   m_state_pictures.clear();
-  setFixedSize(m_background.size());
-  const QRegion region = RegionFromMask(m_mask);
-  if (!region.isEmpty()) setMask(region);
+  setFixedSize(size);
+  if (isVisible()) DecodeSkin();
   update();
   m_skin_loading = false;
+}
+
+void CBaseDialog::DecodeSkin() {
+  if (m_skin_decoded) return;
+  m_skin_decoded = true;
+  const QImage background = LoadSkinImage(m_background_file);
+  if (background.isNull()) EndProcessSilently();
+  const QImage mask = LoadSkinImage(m_mask_file);
+  if (mask.isNull()) EndProcessSilently();
+  m_background = QPixmap::fromImage(CutOutBackground(background, mask));
+  m_mask = mask;
+  const QRegion region = RegionFromMask(m_mask);
+  if (!region.isEmpty()) setMask(region);
+}
+
+const QPixmap& CBaseDialog::Background() {
+  DecodeSkin();
+  return m_background;
+}
+
+void CBaseDialog::showEvent(QShowEvent* event) {
+  // Before the window reaches the screen: its shape and background are there from the start.
+  DecodeSkin();
+  QDialog::showEvent(event);
 }
 
 void CBaseDialog::ReleaseSkin() {
   m_background = QPixmap();
   m_mask = QImage();
+  m_skin_decoded = true;  // nothing to decode until the skin is loaded again
 }
 
 bool CBaseDialog::event(QEvent* event) {
@@ -123,6 +152,7 @@ bool CBaseDialog::event(QEvent* event) {
 }
 
 void CBaseDialog::paintEvent(QPaintEvent*) {
+  DecodeSkin();  // drawn without being shown: grabbed into a picture
   if (m_background.isNull()) return;
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -207,10 +237,13 @@ SkinRect CBaseDialog::MoveControl(int id, std::string_view key) {
 
 // --- Pictures ---
 
-QPixmap CBaseDialog::StatePicture(const std::string& file_name) {
+SkinPixmap CBaseDialog::StatePicture(const std::string& file_name) {
   auto it = m_state_pictures.find(file_name);
   if (it != m_state_pictures.end()) return it->second;
-  QPixmap picture = LoadStatePicture(m_skin_folder / file_name, size());
+  // Decoded when first drawn: a start hidden in the tray draws none of them.
+  SkinPixmap picture([file = m_skin_folder / file_name, client = size()] {
+    return LoadStatePicture(file, client);
+  });
   m_state_pictures.emplace(file_name, picture);
   return picture;
 }

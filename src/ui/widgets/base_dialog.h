@@ -58,7 +58,8 @@ class CBaseDialog : public QDialog {
   // while hidden; other windows are initialised by show() / exec()).
   void Initialise();
   bool SkinLoading() const { return m_skin_loading; }
-  const QPixmap& Background() const { return m_background; }
+  // The background as drawn (decoded on first use).
+  const QPixmap& Background();
 
   // --- Controls by id ---
   // Registers `control` under `id` (replacing an earlier one); a button's clicks then reach
@@ -81,9 +82,10 @@ class CBaseDialog : public QDialog {
   SkinRect MoveControl(int id, std::string_view key);
 
   // --- Skin pictures ---
-  // A state picture of the skin folder, loaded once per opening into an off-screen pixmap 100
-  // pixels larger than the window; black when the file cannot be read.
-  QPixmap StatePicture(const std::string& file_name);
+  // A state picture of the skin folder, decoded once per opening when first drawn; a picture with
+  // transparency is drawn into one 100 pixels larger than the window, black when the file cannot
+  // be read.
+  SkinPixmap StatePicture(const std::string& file_name);
   ButtonFaces Faces(const std::string& normal, const std::string& hover, const std::string& pressed,
                     const std::string& disabled, const std::string& selected);
   // Another picture of the skin folder (lighting bitmaps, marks); null when missing.
@@ -134,13 +136,16 @@ class CBaseDialog : public QDialog {
   virtual void OnCancel();
   virtual void OnTimer(int id);
 
-  // Background, size and shape from section SCREEN; ends the process (exit code 0, no message)
-  // when the background or mask cannot be read or decoded.
+  // Size from section SCREEN's background; background and shape follow when the window is first
+  // shown. Ends the process (exit code 0, no message) when the background or mask cannot be read,
+  // or, when shown, cannot be decoded.
   void LoadSkin();
+  void DecodeSkin();
   void ReleaseSkin();
 
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -151,13 +156,16 @@ class CBaseDialog : public QDialog {
   std::filesystem::path m_layout_path;
   std::filesystem::path m_skin_folder;
   std::unique_ptr<IniFile> m_layout;
+  std::filesystem::path m_background_file;
+  std::filesystem::path m_mask_file;
   QPixmap m_background;
   QImage m_mask;
+  bool m_skin_decoded = true;
   bool m_skin_loading = false;
   bool m_needs_init = true;
   QHash<int, QPointer<QWidget>> m_controls;
   std::map<int, std::function<void()>> m_commands;
-  std::map<std::string, QPixmap> m_state_pictures;
+  std::map<std::string, SkinPixmap> m_state_pictures;
   std::map<int, QTimer*> m_timers;
   bool m_dragging = false;
   QPoint m_drag_offset;

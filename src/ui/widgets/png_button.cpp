@@ -20,6 +20,24 @@ uint32_t BgrFromColour(const QColor& colour) {
          (static_cast<uint32_t>(colour.blue()) << 16);
 }
 
+SkinPixmap::SkinPixmap(QPixmap pixmap) : m_shared(std::make_shared<Shared>()) {
+  m_shared->pixmap = std::move(pixmap);
+}
+
+SkinPixmap::SkinPixmap(std::function<QPixmap()> decode) : m_shared(std::make_shared<Shared>()) {
+  m_shared->decode = std::move(decode);
+}
+
+const QPixmap& SkinPixmap::get() const {
+  static const QPixmap kNone;
+  if (m_shared == nullptr) return kNone;
+  if (m_shared->decode) {
+    m_shared->pixmap = m_shared->decode();
+    m_shared->decode = nullptr;
+  }
+  return m_shared->pixmap;
+}
+
 CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover, false);
@@ -51,7 +69,7 @@ void CPngButton::SetColourFrame(uint32_t colour, int value, bool on) {
   update();
 }
 
-void CPngButton::SetMarks(const QPixmap& mark0, const QPixmap& mark1, bool mode, int choice) {
+void CPngButton::SetMarks(const SkinPixmap& mark0, const SkinPixmap& mark1, bool mode, int choice) {
   m_marks[0] = mark0;
   m_marks[1] = mark1;
   m_mark_mode = mode;
@@ -89,7 +107,7 @@ void CPngButton::paintEvent(QPaintEvent*) {
     // band's inner side: the outline lies fully inside the client area.
     painter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
   } else {
-    const QPixmap* source = nullptr;
+    const SkinPixmap* source = nullptr;
     switch (face) {
       case ButtonFace::kDisabled:
         source = &m_faces.disabled;

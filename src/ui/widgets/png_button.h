@@ -9,17 +9,43 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace tessaron::ui {
 
+// A skin picture that is decoded when it is first needed: a window started hidden in the tray
+// decodes none. Copies share the picture, so it is decoded once however many buttons show it.
+// UI thread only.
+class SkinPixmap {
+ public:
+  SkinPixmap() = default;
+  SkinPixmap(QPixmap pixmap);  // NOLINT(google-explicit-constructor): a decoded one
+  explicit SkinPixmap(std::function<QPixmap()> decode);
+
+  const QPixmap& get() const;
+  bool isNull() const { return get().isNull(); }
+  QImage toImage() const { return get().toImage(); }
+  QPixmap copy(const QRect& rect) const { return get().copy(rect); }
+  // Whether it has been decoded (or was given decoded).
+  bool decoded() const { return m_shared == nullptr || !m_shared->decode; }
+
+ private:
+  struct Shared {
+    std::function<QPixmap()> decode;
+    QPixmap pixmap;
+  };
+  std::shared_ptr<Shared> m_shared;
+};
+
 // The five state pictures of an image button. Each is a full-window picture; the button shows the
-// area at its face origin with its own size. QPixmap is shared implicitly, so copies are cheap.
+// area at its face origin with its own size.
 struct ButtonFaces {
-  QPixmap normal;
-  QPixmap hover;
-  QPixmap pressed;
-  QPixmap disabled;
-  QPixmap selected;
+  SkinPixmap normal;
+  SkinPixmap hover;
+  SkinPixmap pressed;
+  SkinPixmap disabled;
+  SkinPixmap selected;
 };
 
 // What the button draws as its face, in the order it is chosen.
@@ -64,7 +90,7 @@ class CPngButton : public QAbstractButton {
 
   // Mark mode: the button shows mark bitmap `choice` (0 or 1) instead of its state faces (a
   // disabled button still shows its disabled face). Marks are cut at the face origin too.
-  void SetMarks(const QPixmap& mark0, const QPixmap& mark1, bool mode, int choice);
+  void SetMarks(const SkinPixmap& mark0, const SkinPixmap& mark1, bool mode, int choice);
   bool MarkMode() const { return m_mark_mode; }
   int MarkChoice() const { return m_mark_choice; }
 
@@ -103,7 +129,7 @@ class CPngButton : public QAbstractButton {
   int m_frame_value = 0;
   bool m_mark_mode = false;
   int m_mark_choice = 0;
-  QPixmap m_marks[2];
+  SkinPixmap m_marks[2];
   CaptionStyle m_caption;
   QString m_tooltip;
   QTimer m_tooltip_timer;
