@@ -3,7 +3,9 @@
 
 - start to tray-ready: from starting `tessaron /Start` to the end of its deferred start-up (the ui
   trace line of the handled init request), against a bare Qt dialog started the same way and
-  reaching its first event-loop turn; the two are started in turn, several times each.
+  reaching its first event-loop turn; the two are started in turn, several times each. Once on a
+  private session bus where a StatusNotifier watcher answers (a desktop with a tray: the window
+  stays hidden), once without (the program keeps its window on screen, so that start shows it).
 - idle CPU share of one core and the resident size, from /proc, while the program idles: hidden
   (started with /Start), shown with the lighting panel off, and shown with it on.
 
@@ -131,7 +133,31 @@ class Bench:
             time.sleep(0.05)
 
     def close(self):
+        for process in getattr(self, "tray", []):
+            stop(process)
         stop(self.daemon)
+
+    def with_tray_host(self, watcher):
+        """An environment with a private session bus on which a StatusNotifier watcher answers,
+        as on a desktop with a tray; None when dbus-daemon or the watcher is missing."""
+        if not watcher or not os.access(watcher, os.X_OK) or not shutil.which("dbus-daemon"):
+            return None
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.tray = [bus]
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().strip())
+        self.tray.append(subprocess.Popen([watcher], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL))
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            owned = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                 "org.freedesktop.DBus.NameHasOwner", "string:org.kde.StatusNotifierWatcher"],
+                env=env, capture_output=True, text=True).stdout
+            if "true" in owned:
+                return env
+            time.sleep(0.05)
+        raise SystemExit("program_bench: the StatusNotifier watcher did not start")
 
     def fresh_home(self, name, panel_on=None):
         """A home of its own per run, so no run sees another's settings or working files."""
@@ -158,15 +184,17 @@ class Bench:
                              % (argv[0], needle, timeout, "\n".join(lines.seen[-20:])))
         return process, lines, time.monotonic() - begin
 
-    def start_times(self, rounds):
+    def start_times(self, rounds, env=None, name="start"):
         program, bare = [], []
-        home = self.fresh_home("start")
+        home = self.fresh_home(name)
+        if env is not None:
+            home = dict(home, DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
         # The first round only warms the file cache and makes the program's first-start files.
         for i in range(rounds + 1):
             # In turn, so both see the same load.
             for argv, env, needle, into in (
                     ([os.path.join(self.bin, "tessaron"), "/Start"], home, self.READY, program),
-                    ([self.bare], self.env, "ready", bare)):
+                    ([self.bare], env or self.env, "ready", bare)):
                 process, _, seconds = self.start(argv, env, needle)
                 if i > 0:
                     into.append(seconds)
@@ -208,14 +236,23 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle-seconds", type=float, default=20)
     parser.add_argument("--settle-seconds", type=float, default=3)
+    parser.add_argument("--watcher", help="a StatusNotifier watcher program (the tests' sni_watcher)"
+                        " for the start with a tray")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="tessaron-program-bench-")
     bench = Bench(args.build, work)
     try:
+        # Without a tray host the program keeps its window on screen, so that start includes
+        # showing it; with one the window stays hidden.
         program, bare = bench.start_times(args.rounds)
+        tray_env = bench.with_tray_host(args.watcher)
+        tray_program, tray_bare = (bench.start_times(args.rounds, tray_env, "start-tray")
+                                   if tray_env else ([], []))
         result = {
-            "start_to_tray_s": program,
+            "start_to_tray_s": tray_program,
+            "bare_dialog_start_tray_s": tray_bare,
+            "start_without_tray_s": program,
             "bare_dialog_start_s": bare,
             "idle": {
                 "hidden": bench.idle("hidden", args.idle_seconds, args.settle_seconds, True),
@@ -232,8 +269,13 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
-    print("program: start to tray-ready %.0f ms (median of %d), bare Qt dialog %.0f ms"
-          % (1000 * statistics.median(program), len(program), 1000 * statistics.median(bare)))
+    if tray_program:
+        print("program: start to tray-ready %.0f ms (median of %d), bare Qt dialog %.0f ms"
+              % (1000 * statistics.median(tray_program), len(tray_program),
+                 1000 * statistics.median(tray_bare)))
+    print("program: start without a tray (window shown) %.0f ms (median of %d), bare Qt dialog"
+          " %.0f ms" % (1000 * statistics.median(program), len(program),
+                        1000 * statistics.median(bare)))
     for name, run in result["idle"].items():
         print("program: idle %-16s %.3f %% of a core over %.0f s (%s), RSS %d MiB"
               % (name, 100 * run["cpu_share"], run["seconds"], run["source"],

@@ -140,11 +140,20 @@ def main(paths):
 
     # Issues 6 and 10: the real program under a display, against the virtual keyboard.
     if program:
-        start = statistics.median(program["start_to_tray_s"])
+        if program.get("start_to_tray_s"):
+            start = statistics.median(program["start_to_tray_s"])
+            bare = statistics.median(program["bare_dialog_start_tray_s"])
+            t.add(6, "start to tray-ready, a tray host answering / a bare Qt dialog's start (medians"
+                  " of %d, in turn)" % len(program["start_to_tray_s"]),
+                  "%s vs %s" % (fmt_time(start), fmt_time(bare)), "%.2f ×" % (start / bare), "≤ 2 ×",
+                  start / bare <= 2)
+        else:
+            t.missing(6, "start to tray-ready (no dbus-daemon or tray watcher)", "≤ 2 ×")
+        start = statistics.median(program["start_without_tray_s"])
         bare = statistics.median(program["bare_dialog_start_s"])
-        t.add(6, "start to tray-ready / a bare Qt dialog's start (medians of %d, in turn)"
-              % len(program["start_to_tray_s"]), "%s vs %s" % (fmt_time(start), fmt_time(bare)),
-              "%.2f ×" % (start / bare), "≤ 2 ×", start / bare <= 2)
+        t.add(6, "start without a tray, the window shown / a bare Qt dialog's start (medians of %d)"
+              % len(program["start_without_tray_s"]), "%s vs %s" % (fmt_time(start), fmt_time(bare)),
+              "%.2f ×" % (start / bare), "none set", None)
         idle = program["idle"]
         hidden = idle["hidden"]
         t.add(6, "idle CPU, window hidden (/Start) / one core",
