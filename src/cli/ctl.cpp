@@ -211,7 +211,7 @@ int Ctl::Run(const std::vector<std::string>& args) {
   std::string device;
   std::string trace_file;
   CLI::App app{"tessaronctl: configure the keyboard from the command line", "tessaronctl"};
-  app.set_version_flag("--version", "tessaronctl 0.1.0");
+  app.set_version_flag("--version", "tessaronctl " TESSARON_VERSION);
   app.require_subcommand(1);
   // Read by the program before the library starts (it chooses the keyboard at its start); here
   // only so that it is part of the usage.

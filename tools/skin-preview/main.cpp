@@ -172,7 +172,7 @@ class PreviewWindow : public CBaseDialog {
         continue;
       }
       if (key == "OSTREL_VER") {
-        auto* label = new QLabel(QStringLiteral("Version 0.1.0"), this);
+        auto* label = new QLabel(QStringLiteral("Version " TESSARON_VERSION), this);
         label->setStyleSheet("color:#5D6474;font-family:'DejaVu Sans';font-size:11px");
         RegisterControl(id, label);
         PlaceControl(id, key, DisableRule::kNeverDisable);

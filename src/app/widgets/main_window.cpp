@@ -30,7 +30,7 @@ namespace tessaron::app {
 namespace {
 
 constexpr int kLanguageCount = 8;
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = TESSARON_VERSION;
 
 // Shown instead of "no keyboard" when a keyboard is attached but closed to this user.
 // The command that opens the keyboard's nodes to the user, with the rule beside the program.
