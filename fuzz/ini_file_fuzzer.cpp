@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 // Two defaults: a missing key gives each back, a present one its value for both.
@@ -54,10 +54,10 @@ const std::filesystem::path& FilePath() {
 }
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tessaron::ui;
+  using namespace tessaron::text;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);

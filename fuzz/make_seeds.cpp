@@ -21,7 +21,7 @@
 #include "profiles/profile_file.h"
 #include "profiles/profile_fixture.h"
 #include "support/fake_transports.h"
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 #include "vkbd/model/device_model.h"
 #include "vkbd/protocol.h"
 

@@ -15,11 +15,11 @@
 #include "base/format_text.h"
 #include "fuzz_support.h"
 #include "keys/key_tables.h"
-#include "ui/language.h"
-#include "ui/mask_region.h"
-#include "ui/skin_layout.h"
+#include "text/language.h"
+#include "text/mask_region.h"
+#include "text/skin_layout.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 class FixedKey : public ProgramKey {
@@ -138,10 +138,10 @@ void WriteFile(const std::filesystem::path& path, std::string_view text) {
 }
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tessaron::ui;
+  using namespace tessaron::text;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   WriteFile(LanguageFilePath(Folder(), kEnglish), text);
   WriteFile(Folder() / "Skins" / "language.ini", text);

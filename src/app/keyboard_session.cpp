@@ -44,7 +44,7 @@ std::unique_ptr<KeyboardSession::Context> KeyboardSession::MakeContext(Prompter&
                                    m_state.presence.macro_capacity.load(), prompter, texts);
 }
 
-ApplyOutcome RunApply(KeyboardSession& session, link::PresenceState& presence,
+ApplyOutcome RunApply(KeyboardSession& session, profiles::PresenceState& presence,
                       profiles::ProfileData& snapshot, bool changes, Prompter& prompter,
                       const TextSource& texts, const std::filesystem::path& documents) {
   // Taken before the working copy's lock: a wait for another program must not hold up the window.

@@ -8,12 +8,12 @@
 #include "base/prompter.h"
 #include "base/text_source.h"
 #include "link/commands.h"
-#include "link/device_presence.h"
 #include "link/keyboard_worker.h"
 #include "link/link.h"
 #include "link/link_events.h"
 #include "link/transport.h"
 #include "link/window_notifier.h"
+#include "profiles/device_presence.h"
 #include "profiles/keyboard_ops.h"
 
 namespace tessaron::app {
@@ -47,7 +47,7 @@ class KeyboardSession {
 
   link::Transport& transport() { return *m_transport; }
   link::CommandSet& commands() { return m_commands; }
-  link::DevicePresence& presence() { return m_presence; }
+  profiles::DevicePresence& presence() { return m_presence; }
   link::KeyboardWorker& worker() { return m_worker; }
 
   // What the configuration operations need of the keyboard, as known right now.
@@ -68,7 +68,7 @@ class KeyboardSession {
   link::CommandSet m_commands;
   link::KeyboardWorker m_worker;
   link::LinkEvents m_events;
-  link::DevicePresence m_presence;
+  profiles::DevicePresence m_presence;
 };
 
 // Apply's keyboard work, on the keyboard worker with its own copy of the working copy: read the
@@ -76,7 +76,7 @@ class KeyboardSession {
 // save the copy to the working file and download the active profile's layer. It holds nothing the
 // UI thread uses, so the UI may keep editing (and the prompter may wait for the user) meanwhile.
 enum class ApplyOutcome { kSkippedDefaultProfile, kNothingToApply, kApplied, kFailed };
-ApplyOutcome RunApply(KeyboardSession& session, link::PresenceState& presence,
+ApplyOutcome RunApply(KeyboardSession& session, profiles::PresenceState& presence,
                       profiles::ProfileData& snapshot, bool changes, Prompter& prompter,
                       const TextSource& texts, const std::filesystem::path& documents);
 

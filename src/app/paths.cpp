@@ -24,12 +24,6 @@ ProgramPaths ProgramPaths::FromExecutable(const std::filesystem::path& executabl
   return p;
 }
 
-std::optional<std::string> RealEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
 namespace {
 
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs, written there as a shell assignment.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
+
+#include "base/environment.h"
 
 namespace tessaron::app {
 
@@ -29,10 +29,6 @@ struct ProgramPaths {
 
 // The folder of profile files and per-user lighting settings under the documents folder.
 inline constexpr const char* kProfileFolderName = "Tessaron_09A";
-
-// A variable of the environment; nullopt when it is unset or empty.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-std::optional<std::string> RealEnvironment(const char* name);
 
 // The user's documents folder by the XDG user-dirs rules, the same for the window and the
 // command line: XDG_DOCUMENTS_DIR from the environment, else from user-dirs.dirs in the

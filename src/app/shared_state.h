@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "link/device_presence.h"
 #include "link/link_state.h"
+#include "profiles/device_presence.h"
 #include "profiles/profile_data.h"
 
 namespace tessaron::app {
@@ -15,7 +15,7 @@ struct SharedState {
   link::LinkState link;
   // Last device count, start-hidden and init-complete flags, active profile (-1 before the first
   // read and after removal), macro capacity, default key map.
-  link::PresenceState presence;
+  profiles::PresenceState presence;
   std::atomic<int> current_profile{0};  // 0..3: the profile whose layer and lighting are shown
   std::atomic<int> key_view_mode{0};    // 0 function keys, 1 colour keys
   std::atomic<bool> apply_enabled{false};

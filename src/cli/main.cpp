@@ -12,7 +12,7 @@
 #include "link/hidserv_transport.h"
 #include "link/link_state.h"
 #include "link/protocol_trace.h"
-#include "ui/language.h"
+#include "text/language.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ using namespace tessaron;
 
 // tessaronctl speaks English: the English language file when it is beside the program, else the
 // built-in English key texts.
-class FixedEnglishKey final : public ui::ProgramKey {
+class FixedEnglishKey final : public text::ProgramKey {
  public:
-  std::optional<uint32_t> ReadDword(std::string_view) const override { return ui::kEnglish; }
+  std::optional<uint32_t> ReadDword(std::string_view) const override { return text::kEnglish; }
   bool WriteDword(std::string_view, uint32_t) override { return false; }
 };
 
@@ -32,13 +32,13 @@ class CtlTexts final : public TextSource {
       : m_language(program_dir, m_key, m_system) {}
   std::string Text(std::string_view id) const override {
     std::string text = m_language.Text(id);
-    return text == ui::kMissingText ? m_english.Text(id) : text;
+    return text == text::kMissingText ? m_english.Text(id) : text;
   }
 
  private:
   FixedEnglishKey m_key;
-  ui::EnvironmentLanguage m_system;
-  ui::Language m_language;
+  text::EnvironmentLanguage m_system;
+  text::Language m_language;
   keys::EnglishTextSource m_english;
 };
 

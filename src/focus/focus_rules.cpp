@@ -155,7 +155,7 @@ std::string FocusRulesText(const FocusRules& rules) {
   return out.str();
 }
 
-std::filesystem::path FocusRulesPath(const app::EnvironmentLookup& environment) {
+std::filesystem::path FocusRulesPath(const EnvironmentLookup& environment) {
   const std::filesystem::path home = environment("HOME").value_or(".");
   const std::filesystem::path config =
       environment("XDG_CONFIG_HOME").value_or((home / ".config").string());

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/paths.h"
+#include "base/environment.h"
 
 // Profiles that follow the application in front: which profile goes with which application.
 // The rules are a small settings file of their own, so that the window and tessaronctl read and
@@ -71,8 +71,7 @@ std::optional<FocusRules> ParseFocusRules(std::string_view text, std::string* er
 std::string FocusRulesText(const FocusRules& rules);
 
 // $XDG_CONFIG_HOME/tessaron/focus-rules.ini (~/.config when unset).
-std::filesystem::path FocusRulesPath(
-    const app::EnvironmentLookup& environment = app::RealEnvironment);
+std::filesystem::path FocusRulesPath(const EnvironmentLookup& environment = RealEnvironment);
 // A missing file gives the empty rules; an unreadable or broken one nullopt and the reason.
 std::optional<FocusRules> LoadFocusRules(const std::filesystem::path& path,
                                          std::string* error = nullptr);

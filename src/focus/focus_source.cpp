@@ -2,7 +2,7 @@
 
 namespace tessaron::focus {
 
-SourceKind ChooseSource(const app::EnvironmentLookup& environment) {
+SourceKind ChooseSource(const EnvironmentLookup& environment) {
   if (const auto forced = environment("TESSARON_FOCUS_SOURCE")) {
     if (*forced == "x11") return SourceKind::kX11;
     if (*forced == "sway") return SourceKind::kSway;

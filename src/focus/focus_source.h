@@ -35,7 +35,7 @@ enum class SourceKind { kNone, kX11, kSway, kKWin };
 // (x11, sway, kwin, none) when set; sway's socket on Wayland; KDE Plasma on Wayland; an X11
 // session. Wayland desktops that tell nobody (GNOME without an extension) get kNone: the X11
 // server beside them only knows its own windows.
-SourceKind ChooseSource(const app::EnvironmentLookup& environment);
+SourceKind ChooseSource(const EnvironmentLookup& environment);
 std::string_view SourceName(SourceKind kind);
 
 }  // namespace tessaron::focus

@@ -18,7 +18,7 @@
 #include "lighting/preview.h"
 #include "lighting/user_mode_file.h"
 #include "link/commands.h"
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
 namespace tessaron::lighting {
 
@@ -144,7 +144,7 @@ class Lighting {
   link::CommandSet& m_commands;
   WriteRunner m_writeRunner;
   std::function<int()> m_currentProfile;
-  ui::IniFile m_wskb;
+  text::IniFile m_wskb;
   std::string m_userModePrefix;
   std::string m_factoryPrefix;
 

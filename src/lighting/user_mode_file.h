@@ -9,7 +9,7 @@
 
 #include "keys/key_buttons.h"
 #include "lighting/lighting_record.h"
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
 namespace tessaron::lighting {
 
@@ -66,7 +66,7 @@ class UserModeFile {
   static std::string SanitizedName(std::string_view name);
 
  private:
-  ui::IniFile m_ini;
+  text::IniFile m_ini;
 };
 
 }  // namespace tessaron::lighting

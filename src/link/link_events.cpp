@@ -1,6 +1,6 @@
 #include "link/link_events.h"
 
-#include "link/device_presence.h"
+#include <array>
 
 namespace tessaron::link {
 
@@ -35,7 +35,7 @@ void LinkEvents::OnConsumerCode(uint16_t code) {
 }
 
 void LinkEvents::OnDeviceCountChanged(uint32_t count) {
-  if (DevicePresence* presence = m_presence.load()) presence->Start(count);
+  if (DeviceCountHandler* presence = m_presence.load()) presence->Start(count);
 }
 
 void LinkEvents::ToggleBank() {

@@ -12,7 +12,13 @@
 
 namespace tessaron::link {
 
-class DevicePresence;
+// Takes device-count changes from the transport's thread; the presence handler, above the link,
+// is the one the program installs.
+class DeviceCountHandler {
+ public:
+  virtual ~DeviceCountHandler() = default;
+  virtual void Start(uint32_t count) = 0;
+};
 
 // What the keyboard says by itself, acted on: the consumer codes (bank toggle, lighting, profile
 // and data changes, tray indication) and device-count changes, which go to the presence handler.
@@ -30,7 +36,7 @@ class LinkEvents final : public LinkListener {
   LinkEvents(LinkState& state, Transport& transport, WindowNotifier& window, Clock& clock);
   ~LinkEvents() override;
 
-  void SetPresence(DevicePresence* presence) { m_presence.store(presence); }
+  void SetPresence(DeviceCountHandler* presence) { m_presence.store(presence); }
 
   void OnConsumerCode(uint16_t code) override;
   void OnDeviceCountChanged(uint32_t count) override;
@@ -43,7 +49,7 @@ class LinkEvents final : public LinkListener {
   Transport& m_transport;
   WindowNotifier& m_window;
   Clock& m_clock;
-  std::atomic<DevicePresence*> m_presence{nullptr};
+  std::atomic<DeviceCountHandler*> m_presence{nullptr};
   std::mutex m_trayBusy;  // one tray change at a time
   WorkerGroup m_workers;
 

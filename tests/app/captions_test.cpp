@@ -22,7 +22,7 @@
 #include "profiles/profile_data.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
-#include "ui/language.h"
+#include "text/language.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/png_button.h"
 
@@ -31,7 +31,7 @@ namespace {
 
 const std::filesystem::path kProgramDir = TESSARON_TEST_PROGRAM_DIR;
 
-class StoredLanguage final : public ui::ProgramKey {
+class StoredLanguage final : public text::ProgramKey {
  public:
   explicit StoredLanguage(uint32_t id) : m_id(id) {}
   std::optional<uint32_t> ReadDword(std::string_view) const override { return m_id; }
@@ -40,7 +40,7 @@ class StoredLanguage final : public ui::ProgramKey {
  private:
   uint32_t m_id;
 };
-class AnySystem final : public ui::SystemLanguage {
+class AnySystem final : public text::SystemLanguage {
  public:
   uint16_t DefaultLanguageId() const override { return 0x0409; }
 };
@@ -84,7 +84,7 @@ class Captions : public ::testing::TestWithParam<uint32_t> {
 TEST_P(Captions, FitTheirControls) {
   StoredLanguage key(GetParam());
   AnySystem system;
-  ui::Language language(kProgramDir, key, system);
+  text::Language language(kProgramDir, key, system);
   ASSERT_EQ(language.Id(), GetParam());
   tessaron::testing::ScriptedPrompter prompter;
   profiles::ProfileData working;

@@ -29,7 +29,7 @@
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
-#include "ui/program_key.h"
+#include "text/program_key.h"
 #include "ui/widgets/main_window_part.h"
 
 namespace tessaron::app {
@@ -41,7 +41,7 @@ constexpr uint16_t kKill = InstanceRequest::kKillMessage;
 constexpr uint32_t kOpenTag = InstanceRequest::kOpenTag;
 constexpr uint32_t kKillTag = InstanceRequest::kKillTag;
 
-class MemoryKey final : public ui::ProgramKey {
+class MemoryKey final : public text::ProgramKey {
  public:
   std::optional<uint32_t> ReadDword(std::string_view) const override { return language; }
   bool WriteDword(std::string_view name, uint32_t value) override {
@@ -51,7 +51,7 @@ class MemoryKey final : public ui::ProgramKey {
   uint32_t language = 0x0409;
 };
 
-class EnglishSystem final : public ui::SystemLanguage {
+class EnglishSystem final : public text::SystemLanguage {
  public:
   uint16_t DefaultLanguageId() const override { return 0x0409; }
 };
@@ -102,7 +102,7 @@ class MainWindowTest : public ::testing::Test {
     std::ofstream(root / "bin" / "Lang0409.ini")
         << "[TEXT]\nIDS_MAIN_DEVICE_PROMRT=No keyboard\nIDS_KEYBOARD_TRAY_DESC=Keyboard\n"
            "IDS_MAIN_KEYBOARD_ABSENT=Unplugged.\nIDS_MAIN_APPLY_PROMPT=Write it\n";
-    language = std::make_unique<ui::Language>(root / "bin", key, system);
+    language = std::make_unique<text::Language>(root / "bin", key, system);
   }
 
   void TearDown() override {
@@ -176,7 +176,7 @@ class MainWindowTest : public ::testing::Test {
   std::filesystem::path root;
   MemoryKey key;
   EnglishSystem system;
-  std::unique_ptr<ui::Language> language;
+  std::unique_ptr<text::Language> language;
   testing::ScriptedPrompter prompter;
   Prompter* prompter_override = nullptr;
   ManualClock clock;

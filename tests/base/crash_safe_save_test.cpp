@@ -15,7 +15,7 @@
 #include "profiles/profile_file.h"
 #include "save_contents.h"
 #include "support/process.h"
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
 namespace tessaron {
 namespace {
@@ -43,7 +43,7 @@ Versions WriteVersions(const std::filesystem::path& folder) {
     v.profile[version] = ReadBytes(path);
   }
   // The INI file changes one value in place, so each version is taken after the other.
-  ui::IniFile ini(folder / "versions.ini");
+  text::IniFile ini(folder / "versions.ini");
   for (int version : {0, 1, 0}) {
     EXPECT_TRUE(ini.SetString("Saved", "Value", testing::IniVersion(version)));
     v.ini[version] = ReadBytes(ini.path());
@@ -106,7 +106,7 @@ TEST(CrashSafeSave, KilledSavesLeaveTheOldOrTheNewFile) {
   testing::FillVersion(data, 1);
   ASSERT_EQ(profiles::WriteProfileFile(data, profile), Reason::kOk);
   EXPECT_EQ(ReadBytes(profile), versions.profile[1]);
-  ui::IniFile settings(ini);
+  text::IniFile settings(ini);
   ASSERT_TRUE(settings.SetString("Saved", "Value", testing::IniVersion(0)));
   EXPECT_EQ(ReadBytes(ini), versions.ini[0]);
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {

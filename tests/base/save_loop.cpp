@@ -6,7 +6,7 @@
 #include "base/atomic_file.h"
 #include "profiles/profile_file.h"
 #include "save_contents.h"
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
 int main(int argc, char** argv) {
   using namespace tessaron;
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   auto versions = std::make_unique<profiles::ProfileData[]>(2);
   testing::FillVersion(versions[0], 0);
   testing::FillVersion(versions[1], 1);
-  ui::IniFile ini(argv[2]);
+  text::IniFile ini(argv[2]);
   for (unsigned i = 1;; ++i) {
     const int version = static_cast<int>(i % 2);
     if (!profiles::WriteProfileFile(versions[version], argv[1]).ok()) return 1;

@@ -9,10 +9,10 @@
 
 #include "base/result.h"
 #include "link/commands.h"
-#include "link/device_presence.h"
 #include "link/hidserv_transport.h"
 #include "link/link.h"
 #include "link/link_events.h"
+#include "profiles/device_presence.h"
 #include "support/process.h"
 #include "support/recording_window.h"
 
@@ -45,11 +45,12 @@ TEST(VirtualKeyboardTest, TransactionsCodesAndPresenceThroughTheDaemon) {
   link::Link link(*transport, SystemClock::Instance());
   link::CommandSet commands(link);
   RecordingWindow window;
-  link::PresenceState presence_state;
+  profiles::PresenceState presence_state;
   presence_state.init_complete = true;
   presence_state.start_hidden = true;  // no keyboard when the window initialised
   link::KeyboardWorker worker;
-  link::DevicePresence presence(presence_state, commands, window, SystemClock::Instance(), worker);
+  profiles::DevicePresence presence(presence_state, commands, window, SystemClock::Instance(),
+                                    worker);
   link::LinkEvents events(link_state, *transport, window, SystemClock::Instance());
   events.SetPresence(&presence);
   link.SetListener(&events);

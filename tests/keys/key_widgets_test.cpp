@@ -11,9 +11,9 @@
 #include <fstream>
 #include <functional>
 
-#include "keys/assignment_edit.h"
 #include "keys/english_texts.h"
 #include "keys/key_tables.h"
+#include "keys/widgets/assignment_edit.h"
 #include "keys/widgets/composite_dialog.h"
 #include "keys/widgets/desktop_layout.h"
 #include "keys/widgets/key_picker_dialog.h"

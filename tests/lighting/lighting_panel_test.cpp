@@ -22,8 +22,8 @@
 #include "lighting/widgets/panel_controls.h"
 #include "lighting_rig.h"
 #include "support/scripted_prompter.h"
-#include "ui/ini_file.h"
-#include "ui/language.h"
+#include "text/ini_file.h"
+#include "text/language.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/png_button.h"
 
@@ -38,14 +38,14 @@ QApplication& App() {
   return *app;
 }
 
-class MemoryKey final : public ui::ProgramKey {
+class MemoryKey final : public text::ProgramKey {
  public:
-  std::optional<uint32_t> ReadDword(std::string_view) const override { return ui::kEnglish; }
+  std::optional<uint32_t> ReadDword(std::string_view) const override { return text::kEnglish; }
   bool WriteDword(std::string_view, uint32_t) override { return true; }
 };
-class EnglishSystem final : public ui::SystemLanguage {
+class EnglishSystem final : public text::SystemLanguage {
  public:
-  uint16_t DefaultLanguageId() const override { return ui::kEnglish; }
+  uint16_t DefaultLanguageId() const override { return text::kEnglish; }
 };
 
 // The main window as far as the panel sees it: it hands commands and timers to its parts.
@@ -106,7 +106,7 @@ class LightingPanelTest : public ::testing::Test {
               "[TEXT]\nIDS_KEYBOARD_FUNC_DENG=Lighting\nIDS_KEYBOARD_FUNC_USB=Report rate\n"
               "IDS_MAIN_KEYBOARD_ABSENT=Unplugged.\n"
               "[Mode]\n1=Wave\n3=Rain\n4=Ripple\n20=Custom\n");
-    language = std::make_unique<ui::Language>(folder.path(), key, system);
+    language = std::make_unique<text::Language>(folder.path(), key, system);
     SetMemories([](vkbd::Memories& m) { m.device_block[link::kDeviceBlockActiveProfile] = 1; });
     profile = 1;
 
@@ -182,7 +182,7 @@ class LightingPanelTest : public ::testing::Test {
   link::CommandSet commands;
   MemoryKey key;
   EnglishSystem system;
-  std::unique_ptr<ui::Language> language;
+  std::unique_ptr<text::Language> language;
   tessaron::testing::ScriptedPrompter prompter;
   std::atomic<int> profile{0};
   bool guard_allows = true;
@@ -351,13 +351,13 @@ TEST_F(LightingPanelTest, VisibilityFollowsTheEffectWhileThePanelIsOn) {
 TEST_F(LightingPanelTest, SwitchingOffHidesTheEffectControlsButNotTheReportRate) {
   SwitchOn();
   EXPECT_EQ(PictureOf(kIdSwitchPicture), "dengdown");
-  EXPECT_EQ(ui::IniFile(folder.path() / "wskb.ini").GetString("KEYCOLOR", "DengCheck", ""), "1");
+  EXPECT_EQ(text::IniFile(folder.path() / "wskb.ini").GetString("KEYCOLOR", "DengCheck", ""), "1");
   EXPECT_TRUE(Shown(kIdEffectCombo));
 
   Click(kIdSwitchPicture);
   EXPECT_FALSE(panel->PerKeySwitchOn());
   EXPECT_EQ(PictureOf(kIdSwitchPicture), "dengup");
-  EXPECT_EQ(ui::IniFile(folder.path() / "wskb.ini").GetString("KEYCOLOR", "DengCheck", ""), "0");
+  EXPECT_EQ(text::IniFile(folder.path() / "wskb.ini").GetString("KEYCOLOR", "DengCheck", ""), "0");
   EXPECT_EQ(refreshes, 1);
   EXPECT_FALSE(Shown(kIdEffectCombo));
   EXPECT_FALSE(Shown(kIdBrightnessSlider));
@@ -620,7 +620,7 @@ TEST_F(LightingPanelTest, ControlsShowTheirNewStateAndTheUserModeFileFollows) {
   QTest::keyClicks(modes->lineEdit(), "Red");
   EXPECT_EQ(modes->itemText(0), "Red");
   EXPECT_EQ(modes->lineEdit()->text(), "Red");
-  const ui::IniFile file(UserModeFile::PathFor(Prefix(), 1));
+  const text::IniFile file(UserModeFile::PathFor(Prefix(), 1));
   EXPECT_EQ(file.GetString("MODENAME", "0", ""), "Red");
   EXPECT_EQ(file.GetString("Mode0", "tool", ""), "1");
   EXPECT_EQ(file.GetString("MODENAME", "1", "0"), "0");

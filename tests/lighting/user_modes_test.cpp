@@ -50,7 +50,7 @@ class UserModeTest : public LightingRig {
     Take();
   }
   std::string Entry(int profile_file, const char* section, const char* key) {
-    return ui::IniFile(UserFile(profile_file)).GetString(section, key, "(none)");
+    return text::IniFile(UserFile(profile_file)).GetString(section, key, "(none)");
   }
 };
 

@@ -153,7 +153,7 @@ class ProfilesPartTest : public ::testing::Test {
   TempFolder documents;
   VirtualKeyboard kb;
   link::KeyboardWorker worker;
-  link::PresenceState presence;
+  profiles::PresenceState presence;
   keys::EnglishTextSource texts;
   ObservedPrompter observed;
   tessaron::testing::ScriptedPrompter& prompter = observed.script;

@@ -17,8 +17,8 @@
 
 #include "base/clock.h"
 #include "link/commands.h"
-#include "link/device_presence.h"
 #include "link/link.h"
+#include "profiles/device_presence.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 #include "ui/widgets/base_dialog.h"

@@ -36,10 +36,10 @@ TEST(QtProgramKey, FeedsTheLanguageTables) {
   ASSERT_TRUE(dir.isValid());
   QtProgramKey key(
       std::make_unique<QSettings>(dir.filePath(QStringLiteral("k.conf")), QSettings::IniFormat));
-  struct Spanish : SystemLanguage {
+  struct Spanish : text::SystemLanguage {
     uint16_t DefaultLanguageId() const override { return 0x0C0A; }
   } system;
-  Language language(dir.path().toStdString(), key, system);
+  text::Language language(dir.path().toStdString(), key, system);
   EXPECT_EQ(language.Index(), 2);
   EXPECT_EQ(key.ReadDword("dwLanguageId"), 0x040Au);
 }

@@ -72,7 +72,7 @@ TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {
   for (int i = 0; i < 4; ++i)
     Save(Pattern(client.width(), client.height(), 40 * i), names[i], "PNG");
   const auto layout = WriteIni("Main.ini", "[BUTTONINFO]\nCONTROL_OK=10,20,80,24\n");
-  IniFile ini(layout);
+  text::IniFile ini(layout);
 
   // Decoded when first drawn, each once however many buttons show it.
   std::map<std::string, int> decodes;

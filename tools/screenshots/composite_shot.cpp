@@ -22,9 +22,9 @@
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_data.h"
 #include "support/fake_transports.h"
-#include "ui/ini_file.h"
-#include "ui/language.h"
-#include "ui/program_key.h"
+#include "text/ini_file.h"
+#include "text/language.h"
+#include "text/program_key.h"
 #include "vkbd/model/device_model.h"
 
 namespace {
@@ -40,13 +40,13 @@ class QuietPrompter final : public Prompter {
   std::optional<uint32_t> ChooseColour(uint32_t) override { return std::nullopt; }
 };
 
-class EnglishKey final : public ui::ProgramKey {
+class EnglishKey final : public text::ProgramKey {
  public:
   std::optional<uint32_t> ReadDword(std::string_view) const override { return 0x0409; }
   bool WriteDword(std::string_view, uint32_t) override { return true; }
 };
 
-class FixedLanguage final : public ui::SystemLanguage {
+class FixedLanguage final : public text::SystemLanguage {
  public:
   uint16_t DefaultLanguageId() const override { return 0x0409; }
 };
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   QuietPrompter prompter;
   EnglishKey key;
   FixedLanguage system;
-  ui::Language language(program_dir, key, system);
+  text::Language language(program_dir, key, system);
   keys::MemoryViewSettings settings;
   settings.values[language.Text("IDS_MACRO_ACTION_RECORD_DELAY")] =
       std::string(1, '1');  // a move: GCC 12 misreads a literal assignment

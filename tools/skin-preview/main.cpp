@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "keys/key_buttons.h"
-#include "ui/skin_layout.h"
+#include "text/skin_layout.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/png_button.h"
 
+using namespace tessaron::text;
 using namespace tessaron::ui;
 
 namespace {

@@ -147,7 +147,7 @@ void AddProfileParts(CTessaronDlg& window, WindowParts& parts, const ProgramPath
 }
 
 void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
-                     ui::Language& language, keys::ViewSettings& view_settings) {
+                     text::Language& language, keys::ViewSettings& view_settings) {
   keys::KeyboardViewHooks hooks;
   hooks.enable_apply = [&window] { window.SetApplyEnabled(true); };
   hooks.run_apply = [&window] { window.Apply(); };
@@ -186,7 +186,7 @@ void AddKeyboardView(CTessaronDlg& window, WindowParts& parts, const ProgramPath
 
 // After the keyboard view, so that its colours are drawn over the keys' assignment looks.
 void AddLightingPanel(CTessaronDlg& window, WindowParts& parts, const ProgramPaths& paths,
-                      ui::Language& language) {
+                      text::Language& language) {
   lighting::LightingPanel::Hooks hooks;
   hooks.profile_guard = [&window, &parts] {
     if (parts.profiles == nullptr) return false;
@@ -284,7 +284,7 @@ int CTessaronApp::Run(int argc, char** argv) {
 
   ui::QtProgramKey program_key;
   ui::QtSystemLanguage system_language;
-  ui::Language language(paths.program_dir, program_key, system_language);
+  text::Language language(paths.program_dir, program_key, system_language);
 
   link::HidServTransport* hidserv = nullptr;
   link::TracingTransport* tracer = nullptr;

@@ -155,7 +155,7 @@ void CTessaronDlg::PlaceControls() {
     RegisterControl(kIdVersion, m_version);
     m_version->setStyleSheet(QStringLiteral("color: #8c93a3; background: transparent;"));
   }
-  PlaceControl(kIdVersion, "OSTREL_VER", ui::DisableRule::kNeverDisable);
+  PlaceControl(kIdVersion, "OSTREL_VER", text::DisableRule::kNeverDisable);
   if (m_status == nullptr) {
     m_status = new QLabel(this);
     RegisterControl(kIdStatus, m_status);
@@ -339,7 +339,7 @@ void CTessaronDlg::PlaceAbsentLine() {
     RegisterControl(kIdAbsentLine, m_absentLine);
     m_absentLine->hide();
   }
-  PlaceControl(kIdAbsentLine, "CONTROL_Absent", ui::DisableRule::kNeverDisable);
+  PlaceControl(kIdAbsentLine, "CONTROL_Absent", text::DisableRule::kNeverDisable);
   // A skin without its place: a band across the bottom of the window.
   if (m_absentLine->width() <= 1) m_absentLine->setGeometry(16, height() - 44, width() - 32, 28);
 }
@@ -596,7 +596,7 @@ void CTessaronDlg::FillButtonMenu(QMenu& menu) {
     const int current = m_env.language->Index();
     for (int i = 0; i < kLanguageCount; ++i) {
       const std::string name = m_env.language->Text("IDS_LANGUAGE_NAME", i);
-      if (name == ui::kMissingText) continue;  // not installed
+      if (name == text::kMissingText) continue;  // not installed
       QAction* choice = languages->addAction(Q(name));
       choice->setObjectName(QStringLiteral("language%1").arg(i));
       choice->setCheckable(true);
@@ -632,8 +632,8 @@ void CTessaronDlg::SetProtocolTrace(bool on) {
   }
 }
 
-QString BrandLinkOf(const ui::IniFile& layout) {
-  return Q(layout.GetString("SCREEN", "Link", "", ui::IniFile::kTextBuffer));
+QString BrandLinkOf(const text::IniFile& layout) {
+  return Q(layout.GetString("SCREEN", "Link", "", text::IniFile::kTextBuffer));
 }
 
 void CTessaronDlg::OpenBrandLink() {

@@ -13,7 +13,7 @@
 #include "app/shared_state.h"
 #include "app/widgets/tray_icon.h"
 #include "link/window_notifier.h"
-#include "ui/language.h"
+#include "text/language.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
 #include "ui/widgets/ui_thread.h"
@@ -37,7 +37,7 @@ struct MainWindowEnvironment {
   std::function<int()> denied_devices;
   Prompter* prompter = nullptr;  // the window's own Qt dialogs when null
   Clock* clock = nullptr;        // the system clock when null
-  ui::Language* language = nullptr;
+  text::Language* language = nullptr;
   bool start_hidden = false;
   std::function<void()> help;              // the help launcher
   std::function<void()> release_instance;  // gives up the single-instance lock at shutdown
@@ -94,7 +94,7 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   Prompter& prompter() { return *m_prompter; }
   // How the keyboard worker reaches this thread; parts ask the user from the worker through it.
   ui::UiThread& uiThread() { return m_ui; }
-  ui::Language& language() { return *m_env.language; }
+  text::Language& language() { return *m_env.language; }
   const MainWindowEnvironment& environment() const { return m_env; }
 
   // Apply runs its save and download on the keyboard worker with a copy of the working copy; the

@@ -20,9 +20,9 @@
 #include <span>
 
 #include "base/trace.h"
-#include "keys/assignment_edit.h"
 #include "keys/key_capture.h"
 #include "keys/key_tables.h"
+#include "keys/widgets/assignment_edit.h"
 #include "keys/widgets/desktop_layout.h"
 #include "keys/widgets/key_picker_dialog.h"
 #include "profiles/assignments.h"
@@ -347,7 +347,7 @@ void Tessaron_DlgComposite::BuildControls() {
 
 void Tessaron_DlgComposite::PlaceControls() {
   for (const Placement& p : kPlainControls) {
-    PlaceControl(p.id, p.key, ui::DisableRule::kNeverDisable);
+    PlaceControl(p.id, p.key, text::DisableRule::kNeverDisable);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "keys/assignment_edit.h"
 #include "keys/key_tables.h"
+#include "keys/widgets/assignment_edit.h"
 #include "keys/widgets/desktop_layout.h"
 #include "profiles/assignments.h"
 

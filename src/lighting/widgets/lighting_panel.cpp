@@ -14,8 +14,8 @@
 #include "keys/key_buttons.h"
 #include "lighting/widgets/lighting_panel_ids.h"
 #include "lighting/widgets/panel_controls.h"
-#include "ui/language.h"
-#include "ui/skin_layout.h"
+#include "text/language.h"
+#include "text/skin_layout.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/png_button.h"
 
@@ -23,7 +23,7 @@ namespace tessaron::lighting {
 
 namespace {
 
-using ui::DisableRule;
+using text::DisableRule;
 
 constexpr int kProgressFrames = 10;
 
@@ -130,7 +130,7 @@ QString UserModeText(const std::string& name, size_t mode) {
 }  // namespace
 
 LightingPanel::LightingPanel(ui::CBaseDialog& window, CommandSource commands,
-                             std::atomic<int>& current_profile, const ui::Language& language,
+                             std::atomic<int>& current_profile, const text::Language& language,
                              Prompter& prompter, std::filesystem::path wskb_ini,
                              std::string user_mode_prefix, Hooks hooks)
     : m_window(window),
@@ -144,7 +144,7 @@ LightingPanel::LightingPanel(ui::CBaseDialog& window, CommandSource commands,
       m_preview(std::make_unique<PreviewEngine>(m_hooks.random)) {}
 
 LightingPanel::LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands,
-                             std::atomic<int>& current_profile, const ui::Language& language,
+                             std::atomic<int>& current_profile, const text::Language& language,
                              Prompter& prompter, std::filesystem::path wskb_ini,
                              std::string user_mode_prefix, Hooks hooks)
     : LightingPanel(
@@ -196,7 +196,7 @@ QLabel* LightingPanel::AddLabel(int id, std::string_view key, std::string_view l
   label->setStyleSheet(QStringLiteral("color:#E4E6EC;background:transparent;"));
   m_window.RegisterControl(id, label);
   m_window.PlaceControl(id, key, DisableRule::kNeverDisable);
-  label->setText(Text(ui::LabelText(m_window.Layout(), m_language.LabelSet(), label_key)));
+  label->setText(Text(text::LabelText(m_window.Layout(), m_language.LabelSet(), label_key)));
   return label;
 }
 

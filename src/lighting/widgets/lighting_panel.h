@@ -29,10 +29,12 @@ class Prompter;
 namespace tessaron::link {
 class CommandSet;
 }
+namespace tessaron::text {
+class Language;
+}
 namespace tessaron::ui {
 class CBaseDialog;
 class CPngButton;
-class Language;
 }  // namespace tessaron::ui
 
 namespace tessaron::lighting {
@@ -70,11 +72,12 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   // its default profile. wskb_ini and user_mode_prefix: as the lighting model takes them. Nothing
   // of the panel works before Build.
   LightingPanel(ui::CBaseDialog& window, CommandSource commands, std::atomic<int>& current_profile,
-                const ui::Language& language, Prompter& prompter, std::filesystem::path wskb_ini,
+                const text::Language& language, Prompter& prompter, std::filesystem::path wskb_ini,
                 std::string user_mode_prefix, Hooks hooks = {});
   LightingPanel(ui::CBaseDialog& window, link::CommandSet& commands,
-                std::atomic<int>& current_profile, const ui::Language& language, Prompter& prompter,
-                std::filesystem::path wskb_ini, std::string user_mode_prefix, Hooks hooks = {});
+                std::atomic<int>& current_profile, const text::Language& language,
+                Prompter& prompter, std::filesystem::path wskb_ini, std::string user_mode_prefix,
+                Hooks hooks = {});
   ~LightingPanel() override;
   // Where the factory user modes are read from, when not beside the user's files; before Build.
   void SetFactoryUserModePrefix(std::string prefix) { m_factoryPrefix = std::move(prefix); }
@@ -133,7 +136,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
  private:
   ui::CBaseDialog& m_window;
   std::atomic<int>& m_currentProfile;
-  const ui::Language& m_language;
+  const text::Language& m_language;
   Prompter& m_prompter;
   CommandSource m_commands;
   Hooks m_hooks;

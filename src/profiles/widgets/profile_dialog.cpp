@@ -123,7 +123,7 @@ void CTessaron_DlgProfile::TickRow(int row) {
 void CTessaron_DlgProfile::SetUnapplied(bool unapplied) {
   m_unapplied = unapplied;
   if (auto* apply = Button(kIdProfileApply)) {
-    apply->setEnabled(unapplied && !ui::ReadSkinRect(Layout(), "CONTROL2_APPLY").SwitchedOff());
+    apply->setEnabled(unapplied && !text::ReadSkinRect(Layout(), "CONTROL2_APPLY").SwitchedOff());
   }
 }
 

@@ -12,8 +12,8 @@
 #include "base/prompter.h"
 #include "base/text_source.h"
 #include "link/commands.h"
-#include "link/device_presence.h"
 #include "link/keyboard_worker.h"
+#include "profiles/device_presence.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_data.h"
 #include "profiles/widgets/profile_dialog.h"
@@ -54,7 +54,7 @@ struct ProfilesPartContext {
   link::CommandSet& commands;
   link::KeyboardWorker& worker;  // runs Restore's download
   ui::UiThread& ui;              // how the worker asks the user
-  link::PresenceState& presence;
+  profiles::PresenceState& presence;
   const TextSource& texts;  // the window's language
   Prompter& prompter;       // used on the UI thread only
   std::filesystem::path documents;

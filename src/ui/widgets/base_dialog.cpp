@@ -40,7 +40,7 @@ CBaseDialog::CBaseDialog(int template_id, QWidget* owner, std::filesystem::path 
       m_template_id(template_id),
       m_layout_path(std::move(layout_file)),
       m_skin_folder(skin_folder.empty() ? m_layout_path.parent_path() : std::move(skin_folder)),
-      m_layout(std::make_unique<IniFile>(m_layout_path)) {
+      m_layout(std::make_unique<text::IniFile>(m_layout_path)) {
   // The background is painted whole, cut-outs as transparent pixels; nothing needs erasing first.
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,7 +87,7 @@ void CBaseDialog::OnTimer(int) {}
 
 void CBaseDialog::LoadSkin() {
   m_skin_loading = true;
-  const SkinScreen screen = ReadSkinScreen(*m_layout);
+  const text::SkinScreen screen = text::ReadSkinScreen(*m_layout);
   // An empty name points at the folder itself, which cannot be read as a picture either. The
   // size comes from the picture's header; the pictures are decoded when the window is first
   // shown, so a start hidden in the tray decodes none.
@@ -217,7 +217,7 @@ int CBaseDialog::ControlId(const QWidget* control) const {
 }
 
 CPngButton* CBaseDialog::PlaceImageButton(int id, std::string_view key, const ButtonFaces& faces,
-                                          DisableRule rule) {
+                                          text::DisableRule rule) {
   CPngButton* button = Button(id);
   if (button == nullptr) {
     button = new CPngButton(this);
@@ -227,11 +227,11 @@ CPngButton* CBaseDialog::PlaceImageButton(int id, std::string_view key, const Bu
   return button;
 }
 
-SkinRect CBaseDialog::PlaceControl(int id, std::string_view key, DisableRule rule) {
+text::SkinRect CBaseDialog::PlaceControl(int id, std::string_view key, text::DisableRule rule) {
   return ui::PlaceControl(Control(id), *m_layout, key, rule);
 }
 
-SkinRect CBaseDialog::MoveControl(int id, std::string_view key) {
+text::SkinRect CBaseDialog::MoveControl(int id, std::string_view key) {
   return ui::MoveControl(Control(id), *m_layout, key);
 }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/ini_file.h"
-#include "ui/skin_layout.h"
+#include "text/ini_file.h"
+#include "text/skin_layout.h"
 #include "ui/widgets/png_button.h"
 
 class QAction;
@@ -52,7 +52,7 @@ class CBaseDialog : public QDialog {
   int TemplateId() const { return m_template_id; }
   const std::filesystem::path& LayoutPath() const { return m_layout_path; }
   const std::filesystem::path& SkinFolder() const { return m_skin_folder; }
-  const IniFile& Layout() const { return *m_layout; }
+  const text::IniFile& Layout() const { return *m_layout; }
 
   // Runs OnInitDialog now unless it already ran for this opening (the main window initialises
   // while hidden; other windows are initialised by show() / exec()).
@@ -75,11 +75,11 @@ class CBaseDialog : public QDialog {
   int ControlId(const QWidget* control) const;
   // Creates (or returns the registered) image button `id`, places it by `key` and sets its faces.
   CPngButton* PlaceImageButton(int id, std::string_view key, const ButtonFaces& faces,
-                               DisableRule rule = DisableRule::kDisableAtOneOne);
+                               text::DisableRule rule = text::DisableRule::kDisableAtOneOne);
   // Place control / Move control of a registered control (nothing when `id` is unknown).
-  SkinRect PlaceControl(int id, std::string_view key,
-                        DisableRule rule = DisableRule::kDisableAtOneOne);
-  SkinRect MoveControl(int id, std::string_view key);
+  text::SkinRect PlaceControl(int id, std::string_view key,
+                              text::DisableRule rule = text::DisableRule::kDisableAtOneOne);
+  text::SkinRect MoveControl(int id, std::string_view key);
 
   // --- Skin pictures ---
   // A state picture of the skin folder, decoded once per opening when first drawn; a picture with
@@ -155,7 +155,7 @@ class CBaseDialog : public QDialog {
   int m_template_id;
   std::filesystem::path m_layout_path;
   std::filesystem::path m_skin_folder;
-  std::unique_ptr<IniFile> m_layout;
+  std::unique_ptr<text::IniFile> m_layout;
   std::filesystem::path m_background_file;
   std::filesystem::path m_mask_file;
   QPixmap m_background;

@@ -55,7 +55,7 @@ bool QtProgramKey::WriteDword(std::string_view name, uint32_t value) {
 }
 
 uint16_t QtSystemLanguage::DefaultLanguageId() const {
-  return LanguageIdFromLocaleName(QLocale::system().name().toStdString());
+  return text::LanguageIdFromLocaleName(QLocale::system().name().toStdString());
 }
 
 }  // namespace tessaron::ui

@@ -5,14 +5,14 @@
 #include <memory>
 #include <mutex>
 
-#include "ui/language.h"
-#include "ui/program_key.h"
+#include "text/language.h"
+#include "text/program_key.h"
 
 namespace tessaron::ui {
 
 // The program key over QSettings in the native format: the registry key "Software\Brellan" on
 // Windows, the organisation file Brellan.conf under the user's configuration folder elsewhere.
-class QtProgramKey : public ProgramKey {
+class QtProgramKey : public text::ProgramKey {
  public:
   QtProgramKey();
   // Over a given store (tests use an INI file in a temporary folder).
@@ -29,7 +29,7 @@ class QtProgramKey : public ProgramKey {
 };
 
 // The system language from QLocale, as a Windows language id (0 when unknown).
-class QtSystemLanguage : public SystemLanguage {
+class QtSystemLanguage : public text::SystemLanguage {
  public:
   uint16_t DefaultLanguageId() const override;
 };

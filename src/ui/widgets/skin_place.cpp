@@ -38,17 +38,17 @@ QPixmap LoadStatePicture(const std::filesystem::path& file, QSize client) {
 
 QRegion RegionFromMask(const QImage& mask) {
   const QImage pixels = mask.convertToFormat(QImage::Format_RGB32);
-  PixelView view;
+  text::PixelView view;
   view.pixels = reinterpret_cast<const uint32_t*>(pixels.constBits());
   view.width = pixels.width();
   view.height = pixels.height();
   view.stride = static_cast<size_t>(pixels.bytesPerLine()) / sizeof(uint32_t);
   QRegion region;
   std::vector<QRect> rects;
-  for (const std::vector<MaskRun>& batch : MaskToRectangles(view)) {
+  for (const std::vector<text::MaskRun>& batch : text::MaskToRectangles(view)) {
     rects.clear();
     rects.reserve(batch.size());
-    for (const MaskRun& run : batch) rects.emplace_back(run.x, run.y, run.width, 1);
+    for (const text::MaskRun& run : batch) rects.emplace_back(run.x, run.y, run.width, 1);
     QRegion part;
     part.setRects(rects.data(), static_cast<int>(rects.size()));
     region = region.united(part);
@@ -76,10 +76,10 @@ QImage CutOutBackground(const QImage& background, const QImage& mask) {
   return out;
 }
 
-SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view key,
-                      DisableRule rule, std::string_view section) {
-  const SkinPlacement placement = ResolvePlacement(layout, key, rule, section);
-  const SkinRect& r = placement.rect;
+text::SkinRect PlaceControl(QWidget* control, const text::IniFile& layout, std::string_view key,
+                            text::DisableRule rule, std::string_view section) {
+  const text::SkinPlacement placement = text::ResolvePlacement(layout, key, rule, section);
+  const text::SkinRect& r = placement.rect;
   if (control != nullptr) {
     control->setGeometry(r.x, r.y, std::max(r.width, 0), std::max(r.height, 0));
     if (!placement.enabled) control->setEnabled(false);
@@ -87,16 +87,17 @@ SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view 
   return r;
 }
 
-SkinRect PlaceImageButton(CPngButton* button, const IniFile& layout, std::string_view key,
-                          const ButtonFaces& faces, DisableRule rule) {
-  const SkinRect r = PlaceControl(button, layout, key, rule);
+text::SkinRect PlaceImageButton(CPngButton* button, const text::IniFile& layout,
+                                std::string_view key, const ButtonFaces& faces,
+                                text::DisableRule rule) {
+  const text::SkinRect r = PlaceControl(button, layout, key, rule);
   if (button != nullptr) button->SetFaces(r.x, r.y, faces);
   return r;
 }
 
-SkinRect MoveControl(QWidget* control, const IniFile& layout, std::string_view key,
-                     std::string_view section) {
-  const SkinRect r = ReadSkinRect(layout, key, section);
+text::SkinRect MoveControl(QWidget* control, const text::IniFile& layout, std::string_view key,
+                           std::string_view section) {
+  const text::SkinRect r = text::ReadSkinRect(layout, key, section);
   if (control != nullptr) {
     control->move(r.x, r.y);
     control->update();

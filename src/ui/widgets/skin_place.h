@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "ui/ini_file.h"
-#include "ui/mask_region.h"
-#include "ui/skin_layout.h"
+#include "text/ini_file.h"
+#include "text/mask_region.h"
+#include "text/skin_layout.h"
 #include "ui/widgets/png_button.h"
 
 class QImage;
@@ -40,17 +40,17 @@ QImage CutOutBackground(const QImage& background, const QImage& mask);
 
 // Moves and sizes `control` to the rectangle of `key`; disables it at (1, 1) unless `rule` says
 // never. Returns the rectangle.
-SkinRect PlaceControl(QWidget* control, const IniFile& layout, std::string_view key,
-                      DisableRule rule = DisableRule::kDisableAtOneOne,
-                      std::string_view section = kButtonInfoSection);
+text::SkinRect PlaceControl(QWidget* control, const text::IniFile& layout, std::string_view key,
+                            text::DisableRule rule = text::DisableRule::kDisableAtOneOne,
+                            std::string_view section = text::kButtonInfoSection);
 
 // Place control, then the rectangle's (x, y) becomes the button's face origin in `faces`.
-SkinRect PlaceImageButton(CPngButton* button, const IniFile& layout, std::string_view key,
-                          const ButtonFaces& faces,
-                          DisableRule rule = DisableRule::kDisableAtOneOne);
+text::SkinRect PlaceImageButton(CPngButton* button, const text::IniFile& layout,
+                                std::string_view key, const ButtonFaces& faces,
+                                text::DisableRule rule = text::DisableRule::kDisableAtOneOne);
 
 // Moves `control` to the rectangle's (x, y), keeping its size, and repaints it.
-SkinRect MoveControl(QWidget* control, const IniFile& layout, std::string_view key,
-                     std::string_view section = kButtonInfoSection);
+text::SkinRect MoveControl(QWidget* control, const text::IniFile& layout, std::string_view key,
+                           std::string_view section = text::kButtonInfoSection);
 
 }  // namespace tessaron::ui

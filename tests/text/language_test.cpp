@@ -1,4 +1,4 @@
-#include "ui/language.h"
+#include "text/language.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 class MemoryProgramKey : public ProgramKey {
@@ -204,4 +204,4 @@ TEST(LanguageTables, LocaleNamesGiveWindowsLanguageIds) {
 }
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

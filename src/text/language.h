@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/skin_label_set.h"
+#include "text/skin_label_set.h"
 
 #include <array>
 #include <cstdint>
@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "base/text_source.h"
-#include "ui/ini_file.h"
-#include "ui/program_key.h"
+#include "text/ini_file.h"
+#include "text/program_key.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 // Languages the program ships, by index. German came last, so that the index an older install
 // derived from its stored id stays the same.
@@ -128,4 +128,4 @@ std::span<const int> LanguageEffectIds();
 // The conversion an id's text must carry when the program formats it: "%d", "%x" or "" (none).
 std::string_view ExpectedConversion(std::string_view text_id);
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "keys/key_buttons.h"
-#include "ui/ini_file.h"
-#include "ui/skin_layout.h"
+#include "text/ini_file.h"
+#include "text/skin_layout.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 std::filesystem::path Skins() { return std::filesystem::path(TESSARON_TEST_PROGRAM_DIR) / "Skins"; }
@@ -160,4 +160,4 @@ TEST(DefaultSkinTest, FactoryUserModesCoverEveryKey) {
 }
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

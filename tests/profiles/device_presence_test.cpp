@@ -5,17 +5,25 @@
 #include <thread>
 
 #include "link/commands.h"
-#include "link/device_presence.h"
 #include "link/link.h"
+#include "profiles/device_presence.h"
 #include "support/fake_transports.h"
 #include "support/recording_window.h"
 #include "vkbd/model/device_model.h"
 
-namespace tessaron::link {
+namespace tessaron::profiles {
 namespace {
 
-using testing::LoopbackTransport;
-using testing::RecordingWindow;
+using link::CommandSet;
+using link::kCmdReadDefaultKeyBlock;
+using link::kCmdReadDeviceBlock;
+using link::kDeviceBlockMacroCapacity;
+using link::KeyboardWorker;
+using link::kMacroCapacityUnit;
+using link::Link;
+using link::Report;
+using tessaron::testing::LoopbackTransport;
+using tessaron::testing::RecordingWindow;
 using Events = std::vector<std::string>;
 
 constexpr uint8_t kCapacityUnits = 100;
@@ -140,4 +148,4 @@ TEST_F(DevicePresenceTest, WorkersWaitForInitialisationAndRunInOrder) {
 }
 
 }  // namespace
-}  // namespace tessaron::link
+}  // namespace tessaron::profiles

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 // The program's own settings key (organisation "Brellan"): 32-bit values by name. The program
 // implements it over QSettings; tests and tools over whatever store they like.
@@ -17,4 +17,4 @@ class ProgramKey {
   virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
 };
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

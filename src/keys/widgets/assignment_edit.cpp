@@ -1,4 +1,4 @@
-#include "keys/assignment_edit.h"
+#include "keys/widgets/assignment_edit.h"
 
 #include "keys/key_tables.h"
 

@@ -1,8 +1,8 @@
-#include "ui/skin_layout.h"
+#include "text/skin_layout.h"
 
 #include <charconv>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::string LabelText(const IniFile& main_layout, SkinLabelSet set, std::string_
   return main_layout.GetString(section, key, "", IniFile::kSkinBuffer);
 }
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

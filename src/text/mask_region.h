@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 // A pixel buffer as the mask picture holds it: one 32-bit word per pixel, 0xAARRGGBB (the layout
 // of QImage::Format_RGB32 / ARGB32), `stride` words from one row to the next.
@@ -32,4 +32,4 @@ inline constexpr size_t kMaskBatchSize = 2000;
 std::vector<std::vector<MaskRun>> MaskToRectangles(const PixelView& mask,
                                                    size_t batch_size = kMaskBatchSize);
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

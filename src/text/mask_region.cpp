@@ -1,6 +1,6 @@
-#include "ui/mask_region.h"
+#include "text/mask_region.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 std::vector<std::vector<MaskRun>> MaskToRectangles(const PixelView& mask, size_t batch_size) {
   if (batch_size == 0) batch_size = 1;
@@ -29,4 +29,4 @@ std::vector<std::vector<MaskRun>> MaskToRectangles(const PixelView& mask, size_t
   return batches;
 }
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

@@ -1,4 +1,4 @@
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION  // the templates are instantiated here, nowhere else
@@ -13,7 +13,7 @@
 
 #include "base/atomic_file.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 struct IniFile::Parsed {
   CSimpleIniA ini{/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false};
@@ -154,4 +154,4 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
   return written;
 }
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 // An INI file with the profile-string semantics the program relies on: section and key names are
 // case-insensitive, a missing section or key yields the caller's default, a key present with an
@@ -52,4 +52,4 @@ class IniFile {
 // Cuts a UTF-8 text to at most max_chars characters.
 std::string CutUtf8(std::string_view text, size_t max_chars);
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 // Which label section of Main.ini the main window shows, as language.ini chooses it.
 enum class SkinLabelSet { kControlName, kControlName1, kNone };
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

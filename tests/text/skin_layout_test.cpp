@@ -1,11 +1,11 @@
-#include "ui/skin_layout.h"
-#include "ui/mask_region.h"
+#include "text/skin_layout.h"
+#include "text/mask_region.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 class SkinLayoutTest : public ::testing::Test {
@@ -122,4 +122,4 @@ TEST(MaskToRectanglesTest, AllWhiteGivesNoRegionAndLargeMasksBatchAt2000) {
 }
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

@@ -1,8 +1,8 @@
-#include "ui/language.h"
+#include "text/language.h"
 
 #include <iterator>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 namespace {
 
@@ -369,4 +369,4 @@ std::string_view ExpectedConversion(std::string_view text_id) {
   return "";
 }
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

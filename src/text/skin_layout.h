@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/skin_label_set.h"
+#include "text/skin_label_set.h"
 
 #include <string>
 #include <string_view>
 
-#include "ui/ini_file.h"
-#include "ui/language.h"
+#include "text/ini_file.h"
+#include "text/language.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 // Section of the control rectangles in every layout file.
 inline constexpr std::string_view kButtonInfoSection = "BUTTONINFO";
@@ -65,4 +65,4 @@ SkinScreen ReadSkinScreen(const IniFile& layout);
 // kNone or the key is missing.
 std::string LabelText(const IniFile& main_layout, SkinLabelSet set, std::string_view key);
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

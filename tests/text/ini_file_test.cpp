@@ -1,10 +1,10 @@
-#include "ui/ini_file.h"
+#include "text/ini_file.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 class IniFileTest : public ::testing::Test {
@@ -112,4 +112,4 @@ TEST_F(IniFileTest, WriteIntoMissingFolderFailsAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

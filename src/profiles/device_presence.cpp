@@ -1,4 +1,4 @@
-#include "link/device_presence.h"
+#include "profiles/device_presence.h"
 
 #include <algorithm>
 #include <string>
@@ -7,10 +7,11 @@
 #include "base/result.h"
 #include "base/trace.h"
 
-namespace tessaron::link {
+namespace tessaron::profiles {
 
-DevicePresence::DevicePresence(PresenceState& state, CommandSet& commands, WindowNotifier& window,
-                               Clock& clock, KeyboardWorker& worker)
+DevicePresence::DevicePresence(PresenceState& state, link::CommandSet& commands,
+                               link::WindowNotifier& window, Clock& clock,
+                               link::KeyboardWorker& worker)
     : m_state(state), m_commands(commands), m_window(window), m_clock(clock), m_worker(worker) {}
 
 DevicePresence::~DevicePresence() { m_worker.WaitIdle(); }
@@ -38,7 +39,7 @@ void DevicePresence::Handle(uint32_t count) {
     m_clock.SleepFor(kInitPoll);
     std::this_thread::yield();
   }
-  m_window.SetTrayIcon(count > 0 ? kIconKeyboard : kIconNoKeyboard);
+  m_window.SetTrayIcon(count > 0 ? link::kIconKeyboard : link::kIconNoKeyboard);
   m_state.last_count = count;
   if (!m_state.start_hidden.load()) {
     if (count > 0) m_window.PostOpenRequest();
@@ -47,7 +48,7 @@ void DevicePresence::Handle(uint32_t count) {
 }
 
 void DevicePresence::Arrive() {
-  std::array<uint8_t, kKeyBlockSize> wire{};
+  std::array<uint8_t, link::kKeyBlockSize> wire{};
   if (m_commands.ReadDefaultKeyBlock(wire.data()).ok()) {
     // The in-memory map keeps its two trailing bytes; only the wire part is replaced.
     std::lock_guard lock(m_state.m_keyMapMutex);
@@ -55,10 +56,10 @@ void DevicePresence::Arrive() {
   } else {
     m_window.ShowMessage(kDefaultMapPrompt);
   }
-  std::array<uint8_t, kDeviceBlockSize> block{};
+  std::array<uint8_t, link::kDeviceBlockSize> block{};
   if (m_commands.ReadDeviceBlock(block.data()).ok()) {
     m_state.macro_capacity =
-        static_cast<uint32_t>(block[kDeviceBlockMacroCapacity]) * kMacroCapacityUnit;
+        static_cast<uint32_t>(block[link::kDeviceBlockMacroCapacity]) * link::kMacroCapacityUnit;
   }
   m_window.SendProfileReload();
 }
@@ -69,4 +70,4 @@ void DevicePresence::Leave() {
   m_window.HideWindow();
 }
 
-}  // namespace tessaron::link
+}  // namespace tessaron::profiles

@@ -12,10 +12,10 @@
 
 #include "base/format_text.h"
 #include "keys/key_tables.h"
-#include "ui/ini_file.h"
-#include "ui/language.h"
+#include "text/ini_file.h"
+#include "text/language.h"
 
-namespace tessaron::ui {
+namespace tessaron::text {
 namespace {
 
 std::filesystem::path ProgramDir() {
@@ -203,4 +203,4 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest,
                          FileName);
 
 }  // namespace
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

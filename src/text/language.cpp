@@ -1,10 +1,10 @@
-#include "ui/language.h"
+#include "text/language.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-namespace tessaron::ui {
+namespace tessaron::text {
 
 const std::array<RegionalLanguage, 43> kRegionalLanguages = {{
     {0x0C04, 0x0804}, {0x1004, 0x0404}, {0x080A, 0x040A}, {0x0C0A, 0x040A}, {0x100A, 0x040A},
@@ -248,4 +248,4 @@ SkinLabelSet Language::LabelSet() const {
   }
 }
 
-}  // namespace tessaron::ui
+}  // namespace tessaron::text

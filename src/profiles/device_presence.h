@@ -8,9 +8,10 @@
 #include "keys/default_key_map.h"
 #include "link/commands.h"
 #include "link/keyboard_worker.h"
+#include "link/link_events.h"
 #include "link/window_notifier.h"
 
-namespace tessaron::link {
+namespace tessaron::profiles {
 
 // What the presence handler reads and writes; the application's shared state embeds it.
 struct PresenceState {
@@ -38,20 +39,20 @@ struct PresenceState {
 // Turns the transport's device count into the program's presence: reads the new keyboard's
 // default key map and macro capacity and asks for a profile reload on arrival, closes dialogs and
 // hides the window on removal, switches the tray icon, and opens the window once.
-class DevicePresence {
+class DevicePresence final : public link::DeviceCountHandler {
  public:
   static constexpr Millis kInitPoll{50};
   static constexpr const char* kDefaultMapPrompt = "IDS_MIAN_DEFAULT_PROMPT";
 
-  DevicePresence(PresenceState& state, CommandSet& commands, WindowNotifier& window, Clock& clock,
-                 KeyboardWorker& worker);
-  ~DevicePresence();
+  DevicePresence(PresenceState& state, link::CommandSet& commands, link::WindowNotifier& window,
+                 Clock& clock, link::KeyboardWorker& worker);
+  ~DevicePresence() override;
   DevicePresence(const DevicePresence&) = delete;
   DevicePresence& operator=(const DevicePresence&) = delete;
 
   // Handles the count on the keyboard worker, in turn with every other transaction, so quick
   // changes always end in the state of the last count.
-  void Start(uint32_t count);
+  void Start(uint32_t count) override;
   // The handler itself, on the calling thread.
   void Handle(uint32_t count);
   // Waits for every count handed over so far.
@@ -59,13 +60,13 @@ class DevicePresence {
 
  private:
   PresenceState& m_state;
-  CommandSet& m_commands;
-  WindowNotifier& m_window;
+  link::CommandSet& m_commands;
+  link::WindowNotifier& m_window;
   Clock& m_clock;
-  KeyboardWorker& m_worker;
+  link::KeyboardWorker& m_worker;
 
   void Arrive();
   void Leave();
 };
 
-}  // namespace tessaron::link
+}  // namespace tessaron::profiles
