@@ -1,7 +1,10 @@
-# cmake -DSOURCE_DIR=<top> -P check_layers.cmake
+# cmake -DSOURCE_DIR=<top> [-DLAYERS=<file>] -P check_layers.cmake
 # Fails when a file of src/ includes a folder above its own (cmake/Layers.cmake has the order).
 cmake_minimum_required(VERSION 3.25)
-include(${SOURCE_DIR}/cmake/Layers.cmake)
+if(NOT LAYERS)
+  set(LAYERS ${SOURCE_DIR}/cmake/Layers.cmake)
+endif()
+include(${LAYERS})
 list(FIND TESSARON_LAYERS app top_for_widgets)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
@@ -70,7 +73,7 @@ foreach(source IN LISTS sources)
       list(LENGTH newlines line)
       math(EXPR line "${line} + 1")
       message(NOTICE "src/${source}:${line}: error: ${own_name} may not include \"${target}\" "
-                     "(${own_name} -> ${to_name} points up; the order is in cmake/Layers.cmake)")
+                     "(${own_name} -> ${to_name} points up: the order is in cmake/Layers.cmake)")
       math(EXPR failures "${failures} + 1")
     endif()
   endforeach()
