@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <set>
 
 #include "../profiles/profile_fixture.h"
 #include "keys/default_key_map.h"
@@ -56,15 +57,18 @@ class EnglishSystem final : public text::SystemLanguage {
   uint16_t DefaultLanguageId() const override { return 0x0409; }
 };
 
-// Takes the commands the window hands its parts.
+// Stands for the firmware update part: takes the command that opens it.
 class CommandRecorder final : public ui::MainWindowPart {
  public:
-  void Build() override {}
-  bool OnCommand(int id) override {
-    ids.push_back(id);
-    return true;
+  explicit CommandRecorder(ui::CBaseDialog& window) : m_window(window) {}
+  void Build() override {
+    m_window.BindCommand(CTessaronDlg::kCmdUpdate,
+                         [this] { ids.push_back(CTessaronDlg::kCmdUpdate); });
   }
   std::vector<int> ids;
+
+ private:
+  ui::CBaseDialog& m_window;
 };
 
 // Processes events until `done` holds or five seconds pass.
@@ -135,7 +139,7 @@ class MainWindowTest : public ::testing::Test {
       env.protocol_trace_recording = [this] { return tracer->recording(); };
     }
     window = std::make_unique<CTessaronDlg>(std::move(env));
-    auto recorder = std::make_unique<CommandRecorder>();
+    auto recorder = std::make_unique<CommandRecorder>(*window);
     part_commands = &recorder->ids;
     window->AddPart(std::move(recorder));
     window->Initialise();
@@ -304,6 +308,21 @@ TEST_F(MainWindowTest, TheMenuChoosesTheLanguageAtOnceAndForTheNextStart) {
   std::tie(title, names) = menu_languages();
   EXPECT_EQ(title, QStringLiteral("Sprache"));
   EXPECT_EQ(names, (Names{{QStringLiteral("English"), false}, {QStringLiteral("Deutsch"), true}}));
+}
+
+// Each item of the Menu button's menu sends a command of its own: two on one id run one slot, as
+// when bringing back the colour layouts opened the rules editor.
+TEST_F(MainWindowTest, EachMenuItemSendsItsOwnCommand) {
+  Start(/*start_hidden=*/true);
+  QMenu menu;
+  window->FillButtonMenu(menu);
+  std::set<int> ids;
+  for (QAction* a : menu.actions()) {
+    const int id = a->data().toInt();
+    if (id == 0) continue;
+    EXPECT_TRUE(ids.insert(id).second) << a->text().toStdString();
+  }
+  EXPECT_GE(ids.size(), 5u);
 }
 
 // The firmware update dialog (a part's, command 32780) is reached from the Menu button's menu and

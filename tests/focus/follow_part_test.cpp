@@ -80,7 +80,9 @@ class FollowPartTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
-  std::unique_ptr<QWidget> window = (App(), std::make_unique<QWidget>());
+  // Its layout file is never read: the part only binds and watches commands on it.
+  std::unique_ptr<ui::CBaseDialog> window =
+      (App(), std::make_unique<ui::CBaseDialog>(0, nullptr, "main.ini"));
   IdTexts texts;
   testing::ScriptedPrompter prompter;
   std::vector<int> switched;
@@ -91,7 +93,7 @@ TEST_F(FollowPartTest, TheEditorOffersRunningApplicationsAndSavesWhatWasChosen) 
   auto part = Make(SourceKind::kX11, &source);
   ASSERT_NE(source, nullptr);
   EXPECT_FALSE(part->Following());  // no rules: nothing is asked of the desktop
-  part->OnCommand(kIdFollowRules);
+  window->SendCommand(kIdFollowRules);
   RulesDialog* editor = part->Editor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->findChild<QLabel*>("followSource")->text(), "IDS_FOLLOW_SOURCE_X11");
@@ -137,13 +139,13 @@ TEST_F(FollowPartTest, AChoiceByHandHoldsAndNoSourceIsSaidPlainly) {
   rules.enabled = true;
   rules.rules = {{"game", 1}, {"editor", 2}};
   ASSERT_TRUE(SaveFocusRules(dir / "focus-rules.ini", rules));
-  part->OnCommand(kIdFollowRules);
+  window->SendCommand(kIdFollowRules);
   part->Editor()->reject();
   QApplication::processEvents();
   ASSERT_TRUE(part->Following());
   source->listener_({"game", "", 5});
   part->follower()->WaitIdle();
-  EXPECT_FALSE(part->OnCommand(1137));  // the profiles part still takes the button
+  window->SendCommand(1137);  // a profile button: the profiles part switches, the follower holds
   source->listener_({"game", "", 5});
   part->follower()->WaitIdle();
   source->listener_({"editor", "", 6});

@@ -301,7 +301,7 @@ TEST_F(KeyWidgets, MacroButtonOpensOnlyTheMacroPageForG9) {
     d.SendCommand(composite_id::kNewMacro);
     d.SendCommand(ui::kIdOk);
   };
-  EXPECT_TRUE(view->OnCommand(view_id::kMacroButton));
+  window->SendCommand(view_id::kMacroButton);
   EXPECT_EQ(opened_entries, std::vector<int>{264});
   bool tabs_back = false;
   auto macro_script = script;
@@ -711,11 +711,11 @@ TEST_F(KeyWidgets, TheResetsQuestionNamesTheColourLayoutsWhenItReplacesThem) {
 TEST_F(KeyWidgets, KeyboardPagesAndBanks) {
   EXPECT_TRUE(window->Control(1010)->isEnabled());
   EXPECT_FALSE(window->Control(kDButtonIds[0])->isEnabled());
-  view->OnCommand(view_id::kPageRight);
+  window->SendCommand(view_id::kPageRight);
   EXPECT_EQ(settings.values["Flip"], "1");
   EXPECT_FALSE(window->Control(1010)->isEnabled());
   EXPECT_TRUE(window->Control(kDButtonIds[0])->isEnabled());
-  view->OnCommand(view_id::kPageLeft);
+  window->SendCommand(view_id::kPageLeft);
   EXPECT_EQ(settings.values["Flip"], "0");
   EXPECT_TRUE(window->Control(1010)->isEnabled());
 

@@ -48,15 +48,12 @@ class EnglishSystem final : public text::SystemLanguage {
   uint16_t DefaultLanguageId() const override { return text::kEnglish; }
 };
 
-// The main window as far as the panel sees it: it hands commands and timers to its parts.
+// The main window as far as the panel sees it: the panel binds its commands on it, and it hands
+// timers to its parts.
 class PartWindow final : public ui::CBaseDialog {
  public:
   using CBaseDialog::CBaseDialog;
   LightingPanel* panel = nullptr;
-  void OnCommand(int id) override {
-    if (panel != nullptr && panel->OnCommand(id)) return;
-    CBaseDialog::OnCommand(id);
-  }
   void OnTimer(int id) override {
     if (panel != nullptr) panel->OnTimer(id);
   }

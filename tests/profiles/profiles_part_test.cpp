@@ -104,7 +104,6 @@ class ProfilesPartTest : public ::testing::Test {
                             [this](int profile) { current_profile = profile; },
                             [this] { ++lighting_switches; },
                             [this](bool silent) { keyboard_silent = silent; }});
-    window->parts = {part.get()};
     part->Build();
     part->LoadConfiguration(false);
     worker.WaitIdle();
@@ -600,7 +599,6 @@ TEST_F(ProfilesPartTest, DestroyingThePartDuringARestoreEndsTheWorker) {
   prompter.files = {(documents.path() / "none.fwc").string()};
   window->SendCommand(kIdRestore);
   part.reset();
-  window->parts.clear();
   EXPECT_TRUE(prompter.messages.empty());
 }
 

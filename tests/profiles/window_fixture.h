@@ -24,8 +24,8 @@
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
 
-// A program folder with a small skin, a window that hands commands to its parts like the main
-// window does, and the virtual keyboard behind the real command set.
+// A program folder with a small skin, a window whose parts bind their commands on it like the
+// main window's do, and the virtual keyboard behind the real command set.
 namespace tessaron::profiles::testing {
 
 inline QApplication& App() {
@@ -74,20 +74,11 @@ inline void WriteSkin(const std::filesystem::path& program_dir) {
   }
 }
 
-// Commands reach the parts in turn, as in the main window.
+// The main window as far as its parts see it: they bind their commands on it.
 class PartWindow final : public ui::CBaseDialog {
  public:
   explicit PartWindow(const std::filesystem::path& program_dir)
       : ui::CBaseDialog(102, nullptr, program_dir / "Skins" / "Main.ini") {}
-  std::vector<ui::MainWindowPart*> parts;
-
- protected:
-  void OnCommand(int id) override {
-    for (auto* part : parts) {
-      if (part->OnCommand(id)) return;
-    }
-    ui::CBaseDialog::OnCommand(id);
-  }
 };
 
 struct VirtualKeyboard {

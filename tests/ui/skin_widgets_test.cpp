@@ -172,16 +172,15 @@ TEST_F(SkinWidgetsTest, ColourFrameOverTheFaceAndBack) {
 
 class TestDialog : public CBaseDialog {
  public:
-  using CBaseDialog::CBaseDialog;
+  TestDialog(int template_id, QWidget* owner, std::filesystem::path layout_file)
+      : CBaseDialog(template_id, owner, std::move(layout_file)) {
+    connect(this, &CBaseDialog::CommandSent, this, [this](int id) { commands.push_back(id); });
+  }
   using CBaseDialog::LoadSkin;
   std::vector<int> commands;
   std::vector<int> timers;
 
  protected:
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    CBaseDialog::OnCommand(id);
-  }
   void OnTimer(int id) override {
     timers.push_back(id);
     StopTimer(id);

@@ -225,9 +225,10 @@ TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
 TEST_F(UpdateDialogTest, PartTitlesTheDialogInTheCurrentLanguage) {
   ui::CBaseDialog window(0, nullptr, program.path() / "Skins" / "UpdateDlg.ini");
   UpdatePart part(window, program.path(), working, kb.commands, prompter, texts, setting);
+  part.Build();
   for (const char* title : {"Firmware update", "固件更新"}) {
     texts.Set("IDS_UPDATE_TITLE", title);
-    ASSERT_TRUE(part.OnCommand(kIdFirmwareUpdate));
+    window.SendCommand(kIdFirmwareUpdate);
     ASSERT_NE(part.Dialog(), nullptr);
     EXPECT_EQ(part.Dialog()->windowTitle().toStdString(), title);
     part.Dialog()->reject();

@@ -422,13 +422,6 @@ void CTessaronDlg::OnTimer(int id) {
   }
 }
 
-// What no slot of the window takes goes to the parts, in turn.
-void CTessaronDlg::OnCommand(int id) {
-  for (auto& part : m_parts) {
-    if (part->OnCommand(id)) return;
-  }
-}
-
 void CTessaronDlg::OnOK() {
   Apply();
   HideWindow();

@@ -148,7 +148,6 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
 
  protected:
   void OnInitDialog() override;
-  void OnCommand(int id) override;
   void OnOK() override;
   void OnCancel() override;
   void OnTimer(int id) override;

@@ -73,6 +73,13 @@ void FollowPart::Build() {
   m_watcher->addPath(QString::fromStdString(m_ctx.rules_file.parent_path().string()));
   connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { UpdateSource(); });
   UpdateSource();
+  m_ctx.window.BindCommand(kIdFollowRules, [this] { OpenEditor(); });
+  // The profiles part does the switch; the follower only learns that it was chosen by hand.
+  connect(&m_ctx.window, &ui::CBaseDialog::CommandSent, this, [this](int id) {
+    const bool by_hand = (id >= kProfileButton1 && id <= kProfileButton3) ||
+                         (id > kMenuDefaultProfile && id <= kMenuProfile3);
+    if (by_hand && m_follower) m_follower->OnManualChoice();
+  });
 }
 
 void FollowPart::UpdateSource(bool for_listing) {
@@ -109,17 +116,6 @@ std::string FollowPart::SourceLine() const {
       break;
   }
   return std::string(m_source->Name());
-}
-
-bool FollowPart::OnCommand(int id) {
-  if (id == kIdFollowRules) {
-    OpenEditor();
-    return true;
-  }
-  const bool by_hand = (id >= kProfileButton1 && id <= kProfileButton3) ||
-                       (id > kMenuDefaultProfile && id <= kMenuProfile3);
-  if (by_hand && m_follower) m_follower->OnManualChoice();
-  return false;  // the profiles part does the switch
 }
 
 void FollowPart::OnKeyboardProfileSwitched() {

@@ -16,6 +16,7 @@
 #include "focus/focus_source.h"
 #include "focus/profile_follower.h"
 #include "focus/widgets/rules_dialog.h"
+#include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
 
 class QFileSystemWatcher;
@@ -24,10 +25,12 @@ class QWidget;
 namespace tessaron::focus {
 
 // The button menu's command that opens the rules editor.
-inline constexpr int kIdFollowRules = 32790;
+inline constexpr int kIdFollowRules = 32791;
 
 struct FollowPartContext {
-  QWidget& window;  // the editor's parent
+  // The main window: the editor's parent, where the part's command is bound and the profile
+  // buttons' commands are watched.
+  ui::CBaseDialog& window;
   const TextSource& texts;
   Prompter& prompter;  // UI thread only
   std::filesystem::path rules_file;
@@ -55,7 +58,6 @@ class FollowPart final : public QObject, public ui::MainWindowPart {
   ~FollowPart() override;
 
   void Build() override;
-  bool OnCommand(int id) override;
   void OnKeyboardProfileSwitched() override;
 
   void OpenEditor();

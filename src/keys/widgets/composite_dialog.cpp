@@ -141,6 +141,7 @@ Tessaron_DlgComposite::Tessaron_DlgComposite(QWidget* owner, std::filesystem::pa
     };
   }
   BuildControls();
+  BindCommands();
 }
 
 Tessaron_DlgComposite::~Tessaron_DlgComposite() {
@@ -855,47 +856,57 @@ void Tessaron_DlgComposite::InsertPickedKey() {
 
 // --- Commands ---
 
-// clang-format off
-void Tessaron_DlgComposite::OnCommand(int id) {
-  switch (id) {
-    case kTabKey: PressTab(kEntrySingleKey); return;
-    case kTabMacro: PressTab(kEntryMacro); return;
-    case kTabMedia: PressTab(kEntryMedia); return;
-    case kTabFunction: PressTab(kEntryEditFunction); return;
-    case kClear: Clear(); return;
-    case kKeyboardButton: StartOnScreenKeyboard(); return;
-    case kPickKey: PickKeyForPage(); return;
-    case kInsertKey: InsertPickedKey(); return;
-    case kApply: DoApply(); return;
-    case kClose: OnCommand(ui::kIdCancel); return;
-    case kNewMacro:
+void Tessaron_DlgComposite::BindCommands() {
+  BindCommand(kTabKey, [this] { PressTab(kEntrySingleKey); });
+  BindCommand(kTabMacro, [this] { PressTab(kEntryMacro); });
+  BindCommand(kTabMedia, [this] { PressTab(kEntryMedia); });
+  BindCommand(kTabFunction, [this] { PressTab(kEntryEditFunction); });
+  BindCommand(kClear, this, &Tessaron_DlgComposite::Clear);
+  BindCommand(kKeyboardButton, this, &Tessaron_DlgComposite::StartOnScreenKeyboard);
+  BindCommand(kPickKey, this, &Tessaron_DlgComposite::PickKeyForPage);
+  BindCommand(kInsertKey, this, &Tessaron_DlgComposite::InsertPickedKey);
+  BindCommand(kApply, [this] { DoApply(); });
+  BindCommand(kClose, [this] { SendCommand(ui::kIdCancel); });
+  BindCommand(kNewMacro, [this] {
+    EndCellEdit();
+    if (!m_editor.NewMacro()) return;
+    RefreshMacroList();
+    RefreshRows();
+  });
+  BindCommand(kDeleteMacro, [this] {
+    EndCellEdit();
+    if (!m_editor.DeleteMacro([this](uint16_t macro_id) { return MacroReferenced(macro_id); }))
+      return;
+    RefreshMacroList();
+    RefreshRows();
+  });
+  BindCommand(kRecord, [this] {
+    if (m_editor.recording()) {
+      StopRecording();
+    } else {
+      StartRecording();
+    }
+  });
+  BindCommand(kDeleteAction, [this] {
+    EndCellEdit();
+    m_editor.DeleteRow();
+    RefreshRows();
+  });
+  BindCommand(kClearActions, [this] {
+    EndCellEdit();
+    if (m_editor.ClearRows()) RefreshRows();
+  });
+  for (const auto& [id, move] :
+       {std::pair{kMoveTop, macros::RowMove::kTop}, std::pair{kMoveUp, macros::RowMove::kUp},
+        std::pair{kMoveDown, macros::RowMove::kDown},
+        std::pair{kMoveBottom, macros::RowMove::kBottom}}) {
+    BindCommand(id, [this, move] {
       EndCellEdit();
-      if (m_editor.NewMacro()) {
-        RefreshMacroList();
-        RefreshRows();
-      }
-      return;
-    case kDeleteMacro:
-      EndCellEdit();
-      if (m_editor.DeleteMacro([this](uint16_t macro_id) { return MacroReferenced(macro_id); })) {
-        RefreshMacroList();
-        RefreshRows();
-      }
-      return;
-    case kRecord:
-      if (m_editor.recording()) StopRecording();
-      else StartRecording();
-      return;
-    case kDeleteAction: EndCellEdit(); m_editor.DeleteRow(); RefreshRows(); return;
-    case kClearActions: EndCellEdit(); if (m_editor.ClearRows()) RefreshRows(); return;
-    case kMoveTop: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kTop); RefreshRows(); return;
-    case kMoveUp: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kUp); RefreshRows(); return;
-    case kMoveDown: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kDown); RefreshRows(); return;
-    case kMoveBottom: EndCellEdit(); m_editor.MoveRow(macros::RowMove::kBottom); RefreshRows(); return;
-    default: ui::CBaseDialog::OnCommand(id); return;
+      m_editor.MoveRow(move);
+      RefreshRows();
+    });
   }
 }
-// clang-format on
 
 bool Tessaron_DlgComposite::DoApply() {
   EndCellEdit();

@@ -154,13 +154,13 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
 
  protected:
   void OnInitDialog() override;
-  void OnCommand(int id) override;
   void OnOK() override;
   void OnCancel() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();
+  void BindCommands();
   void PlaceControls();
   void ApplyTexts();
   void SetPageFaces(int page_type);

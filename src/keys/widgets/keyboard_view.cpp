@@ -97,6 +97,7 @@ void KeyboardView::Build() {
   OnBankChanged();
   ApplyFlip();
   ApplyKeyLayout();
+  BindCommands();
 }
 
 void KeyboardView::ApplyKeyLayout() {
@@ -126,36 +127,27 @@ void KeyboardView::ApplyKeyLayout() {
   RefreshKeyTooltips();
 }
 
-bool KeyboardView::OnCommand(int id) {
-  if (id == kMacroButton) {
+void KeyboardView::BindCommands() {
+  ui::CBaseDialog& w = m_context.window;
+  w.BindCommand(kMacroButton, [this] {
     OpenDialog(GEntryNumber(kGButtonCount - 1, m_context.link_state.BankB()),
                composite_id::kMacroOnlyOpener);
-    return true;
+  });
+  w.BindCommand(kSwitchMode, [this] { ToggleColourKeysMode(); });
+  w.BindCommand(kResetAll, [this] { ResetAllKeys(); });
+  for (const int id : {kPageLeft, kPageRight}) {
+    w.BindCommand(id, [this] {
+      m_context.settings.Write(kFlipValueName, Flip() == 1 ? "0" : "1");
+      ApplyFlip();
+    });
   }
-  if (id == kSwitchMode) {
-    ToggleColourKeysMode();
-    return true;
-  }
-  if (id == kResetAll) {
-    ResetAllKeys();
-    return true;
-  }
-  if (id == kPageLeft || id == kPageRight) {
-    m_context.settings.Write(kFlipValueName, Flip() == 1 ? "0" : "1");
-    ApplyFlip();
-    return true;
-  }
-  if (id == kFnButtonId || GButtonNumber(id) >= 0 || FindKeyButtonById(id) != nullptr) {
-    ClickKeyButton(id);
-    return true;
-  }
-  for (int d : kDButtonIds) {
-    if (d == id) {
-      ClickKeyButton(id);
-      return true;
-    }
-  }
-  return false;
+  const auto bind_key = [this, &w](int id) {
+    w.BindCommand(id, [this, id] { ClickKeyButton(id); });
+  };
+  for (const KeyButton& key : KeyButtons()) bind_key(key.control_id);
+  for (const int id : kGButtonIds) bind_key(id);
+  for (const int id : kDButtonIds) bind_key(id);
+  bind_key(kFnButtonId);
 }
 
 void KeyboardView::OnLanguage(int) {

@@ -68,9 +68,8 @@ class KeyboardView final : public ui::MainWindowPart {
   KeyboardView(KeyboardViewContext context, KeyboardViewHooks hooks);
   ~KeyboardView() override;
 
-  // MainWindowPart
+  // MainWindowPart. Build places the buttons; from then on they run the view's slots.
   void Build() override;
-  bool OnCommand(int id) override;
   void OnLanguage(int index) override;
   void OnProfileReloaded() override;
   void OnBankChanged() override;
@@ -106,6 +105,7 @@ class KeyboardView final : public ui::MainWindowPart {
   }
 
  private:
+  void BindCommands();
   ui::CPngButton* KeyButtonOf(const KeyButton& key) const;
   void OpenDialog(int entry_number, int control_id);
   void DrawMarks();

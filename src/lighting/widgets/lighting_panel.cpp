@@ -216,6 +216,7 @@ void LightingPanel::Build() {
   if (m_hooks.keyboard_write) m_lighting->SetWriteRunner(m_hooks.keyboard_write);
   m_window.installEventFilter(this);
   m_built = true;
+  BindCommands();
   // Each decoded when first shown: most are faces of a slider position or of an effect.
   for (const QString& name : PictureNames()) {
     m_pictures[name] =
@@ -583,54 +584,49 @@ void LightingPanel::SwitchOff() {
 
 // ---- Notifications
 
-bool LightingPanel::OnCommand(int id) {
-  if (!m_built || Lent()) return false;
-  switch (id) {
-    case kCmdBringBackLayouts:
-      BringBackLayouts();
-      return true;
-    case kIdSwitchPicture:
-      TogglePanelSwitch();
-      return true;
-    case kIdDirectionFirst:
-    case kIdDirectionSecond: {
-      const bool first = id == kIdDirectionFirst;
+void LightingPanel::BindCommands() {
+  // While the model is with the worker for a read, clicks on the panel do nothing.
+  const auto bind = [this](int id, std::function<void()> slot) {
+    m_window.BindCommand(id, [this, slot = std::move(slot)] {
+      if (!Lent()) slot();
+    });
+  };
+  bind(kCmdBringBackLayouts, [this] { BringBackLayouts(); });
+  bind(kIdSwitchPicture, [this] { TogglePanelSwitch(); });
+  for (const bool first : {true, false}) {
+    bind(first ? kIdDirectionFirst : kIdDirectionSecond, [this, first] {
       ShowDirection(ShownEffect(), first ? kDirectionFirst : kDirectionSecond);
       m_lighting->SetDirection(first ? DirectionButton::kFirst : DirectionButton::kSecond);
-      return true;
-    }
-    case kIdMulticolourSwitch:
-    case kIdReactiveRandomSwitch:
+    });
+  }
+  for (const int id : {kIdMulticolourSwitch, kIdReactiveRandomSwitch}) {
+    bind(id, [this] {
       m_lighting->ToggleMulticolour();
       ShowSwitches(m_lighting->state().multicolour);
-      return true;
-    case kIdTool[0]:
-    case kIdTool[1]:
-      m_lighting->SetTool(id == kIdTool[0] ? 0 : 1);
+    });
+  }
+  for (int n = 0; n < static_cast<int>(kIdTool.size()); ++n) {
+    bind(kIdTool[static_cast<size_t>(n)], [this, n] {
+      m_lighting->SetTool(n);
       ShowTools(m_lighting->painting().tool);
-      return true;
-    case kIdReactiveColourButton:
-    case kIdBreathingColourButton:
-    case kIdPaintColourButton:
-    case kIdBaseColourButton:
-    case kIdProgressPicture:
-      return true;  // the colour buttons drop down their own palette
-    default:
-      break;
+    });
   }
-  for (size_t n = 0; n < kIdFourColour.size(); ++n) {
-    if (id != kIdFourColour[n]) continue;
-    ShowFourColour(static_cast<int>(n));
-    m_lighting->SetFourColour(static_cast<int>(n));
-    return true;
+  for (int n = 0; n < static_cast<int>(kIdFourColour.size()); ++n) {
+    bind(kIdFourColour[static_cast<size_t>(n)], [this, n] {
+      ShowFourColour(n);
+      m_lighting->SetFourColour(n);
+    });
   }
-  for (size_t n = 0; n < kIdReportRate.size(); ++n) {
-    if (id != kIdReportRate[n]) continue;
-    ShowReportRate(static_cast<int>(n));
-    m_lighting->SetReportRate(static_cast<int>(n));
-    return true;
+  for (int n = 0; n < static_cast<int>(kIdReportRate.size()); ++n) {
+    bind(kIdReportRate[static_cast<size_t>(n)], [this, n] {
+      ShowReportRate(n);
+      m_lighting->SetReportRate(n);
+    });
   }
-  return false;
+  // The colour buttons drop down their own palette; their clicks need nothing more.
+  for (const int id : {kIdReactiveColourButton, kIdBreathingColourButton, kIdPaintColourButton,
+                       kIdBaseColourButton, kIdProgressPicture})
+    m_window.BindCommand(id, [] {});
 }
 
 void LightingPanel::OnEffectSelected(int position) {

@@ -83,9 +83,9 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void SetFactoryUserModePrefix(std::string prefix) { m_factoryPrefix = std::move(prefix); }
 
   // ---- MainWindowPart
-  // Creates and places the controls, loads the lighting bitmaps, shows the Main.ini label texts.
+  // Creates and places the controls, loads the lighting bitmaps, shows the Main.ini label texts;
+  // the panel's controls and its menu command run the panel's slots from then on.
   void Build() override;
-  bool OnCommand(int id) override;
   // 1052 preview tick, 1050 busy frame, 1051 the keyboard changed its lighting (quick read).
   bool OnTimer(int id) override;
   void OnLanguage(int index) override;
@@ -187,6 +187,7 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
   void FillEffectCombo();
 
   void TogglePanelSwitch();
+  void BindCommands();
   void SwitchOn();
   void SwitchOff();
   void OnEffectSelected(int position);

@@ -56,56 +56,47 @@ void ProfilesPart::Build() {
   }
   RebuildProfileMenu();
   ShowActiveProfile();
+  BindCommands();
 }
 
-bool ProfilesPart::OnCommand(int id) {
-  const bool own = id == kIdProfileManager || id == kIdProfileMenu || id == kIdBackup ||
-                   id == kIdRestore ||
-                   (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) ||
-                   (id >= kIdMenuDefaultProfile && id <= kIdMenuDefaultProfile + kProfileCount);
+void ProfilesPart::BindCommands() {
+  ui::CBaseDialog& window = m_ctx.window;
   // Nothing else may write the keyboard's profile while a restore is writing it.
-  if (own && RestoreRunning() && id != kIdBackup) return true;
-  if (id == kIdProfileManager) {
-    OpenProfileDialog();
-    return true;
+  const auto bind = [this, &window](int id, std::function<void()> slot) {
+    window.BindCommand(id, [this, slot = std::move(slot)] {
+      if (!RestoreRunning()) slot();
+    });
+  };
+  bind(kIdProfileManager, [this] { OpenProfileDialog(); });
+  bind(kIdProfileMenu, [this] { PopUpProfileMenu(); });
+  for (int profile = 0; profile < kProfileCount; ++profile)
+    bind(kIdProfileButton1 + profile, [this, profile] { ChooseProfile(profile); });
+  // The menu's first item stands for no profile: the keyboard is left as it is.
+  for (int item = 0; item <= kProfileCount; ++item)
+    bind(kIdMenuDefaultProfile + item, [this, item] { SwitchProfile(item - 1); });
+  window.BindCommand(kIdBackup, [this] { Backup(); });
+  bind(kIdRestore, [this] { Restore(); });
+}
+
+void ProfilesPart::PopUpProfileMenu() {
+  // Below its button: on Wayland menus are placed relative to their window, not the pointer.
+  QWidget* button = m_ctx.window.Control(kIdProfileMenu);
+  if (m_menu != nullptr)
+    m_menu->popup(button != nullptr ? button->mapToGlobal(QPoint(0, button->height()))
+                                    : QCursor::pos());
+}
+
+void ProfilesPart::ChooseProfile(int profile) {
+  if (m_ctx.refresh_lighting) m_ctx.refresh_lighting();
+  // As last read: the keyboard reports its own switches.
+  if (m_ctx.presence.active_profile.load() == profile) return;
+  if (SwitchProfile(profile) != 1) return;
+  ShowDefaultMode(false);
+  for (int i = 0; i < kProfileCount; ++i) {
+    if (auto* button = ProfileButton(m_ctx.window, i)) button->SetSelected(i == profile);
   }
-  if (id == kIdProfileMenu) {
-    // Below its button: on Wayland menus are placed relative to their window, not the pointer.
-    QWidget* button = m_ctx.window.Control(kIdProfileMenu);
-    if (m_menu != nullptr)
-      m_menu->popup(button != nullptr ? button->mapToGlobal(QPoint(0, button->height()))
-                                      : QCursor::pos());
-    return true;
-  }
-  if (id >= kIdProfileButton1 && id < kIdProfileButton1 + kProfileCount) {
-    const int profile = id - kIdProfileButton1;
-    if (m_ctx.refresh_lighting) m_ctx.refresh_lighting();
-    // As last read: the keyboard reports its own switches.
-    if (m_ctx.presence.active_profile.load() == profile) return true;
-    if (SwitchProfile(profile) == 1) {
-      ShowDefaultMode(false);
-      for (int i = 0; i < kProfileCount; ++i) {
-        if (auto* button = ProfileButton(m_ctx.window, i)) button->SetSelected(i == profile);
-      }
-      if (m_ctx.set_current_profile) m_ctx.set_current_profile(profile);
-      if (m_ctx.lighting_profile_switched) m_ctx.lighting_profile_switched();
-    }
-    return true;
-  }
-  if (id >= kIdMenuDefaultProfile && id <= kIdMenuDefaultProfile + kProfileCount) {
-    // The first item stands for no profile: the keyboard is left as it is.
-    SwitchProfile(id - kIdMenuDefaultProfile - 1);
-    return true;
-  }
-  if (id == kIdBackup) {
-    Backup();
-    return true;
-  }
-  if (id == kIdRestore) {
-    Restore();
-    return true;
-  }
-  return false;
+  if (m_ctx.set_current_profile) m_ctx.set_current_profile(profile);
+  if (m_ctx.lighting_profile_switched) m_ctx.lighting_profile_switched();
 }
 
 void ProfilesPart::OnLanguage(int) {

@@ -81,8 +81,8 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   explicit ProfilesPart(ProfilesPartContext context);
   ~ProfilesPart() override;
 
+  // Places the buttons; they and the profile menu's items run the part's slots from then on.
   void Build() override;
-  bool OnCommand(int id) override;
   void OnLanguage(int index) override;
   void OnProfileReloaded() override;
   void OnKeyboardRemoved() override;
@@ -115,6 +115,10 @@ class ProfilesPart final : public QObject, public ui::MainWindowPart {
   ProfilesPartContext& context() { return m_ctx; }
 
  private:
+  void BindCommands();
+  void PopUpProfileMenu();
+  // Profile button n (0..2): switches the keyboard unless it is on that profile already.
+  void ChooseProfile(int profile);
   void OpenProfileDialog();
   void Backup();
   void Restore();

@@ -44,6 +44,9 @@ CBaseDialog::CBaseDialog(int template_id, QWidget* owner, std::filesystem::path 
   // The background is painted whole, cut-outs as transparent pixels; nothing needs erasing first.
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Virtual at the time of the command: derived windows' OnOK / OnCancel.
+  BindCommand(kIdOk, [this] { OnOK(); });
+  BindCommand(kIdCancel, [this] { OnCancel(); });
 }
 
 CBaseDialog::~CBaseDialog() = default;
@@ -67,14 +70,6 @@ void CBaseDialog::done(int result) {
 void CBaseDialog::reject() { SendCommand(kIdCancel); }
 
 void CBaseDialog::OnInitDialog() { LoadSkin(); }
-
-void CBaseDialog::OnCommand(int id) {
-  if (id == kIdOk) {
-    OnOK();
-  } else if (id == kIdCancel) {
-    OnCancel();
-  }
-}
 
 void CBaseDialog::OnOK() {
   ReleaseSkin();
@@ -267,11 +262,9 @@ void CBaseDialog::BindCommand(int id, std::function<void()> slot) {
 }
 
 void CBaseDialog::SendCommand(int id) {
+  emit CommandSent(id);
   const auto bound = m_commands.find(id);
-  if (bound == m_commands.end()) {
-    OnCommand(id);
-    return;
-  }
+  if (bound == m_commands.end()) return;
   // A copy: the slot may bind the command anew while it runs.
   const std::function<void()> slot = bound->second;
   slot();

@@ -33,8 +33,8 @@ inline constexpr int kIdCancel = 2;
 // picture and which the user moves by dragging its background. It is also the framework the
 // program's windows are written on:
 //  - controls addressed by numeric id (RegisterControl / Control / Button); clicks of registered
-//    buttons and chosen menu items run the slot bound to their id (BindCommand), or reach
-//    OnCommand(id) when none is;
+//    buttons and chosen menu items run the slot bound to their id (BindCommand); 1 runs OnOK and
+//    2 (also the window manager's close) OnCancel unless bound anew, and unbound ids do nothing;
 //  - timers by id (StartTimer / StopTimer / OnTimer), startable from any thread;
 //  - work handed to the window's thread from any thread (PostToWindow queued; SendToWindow blocks
 //    a calling thread until the window has run it, or runs at once on the window's own thread);
@@ -62,8 +62,8 @@ class CBaseDialog : public QDialog {
   const QPixmap& Background();
 
   // --- Controls by id ---
-  // Registers `control` under `id` (replacing an earlier one); a button's clicks then reach
-  // OnCommand(id). The control gets the object name "control_<id>" unless it has one.
+  // Registers `control` under `id` (replacing an earlier one); a button's clicks then send
+  // command `id`. The control gets the object name "control_<id>" unless it has one.
   void RegisterControl(int id, QWidget* control);
   QWidget* Control(int id) const;
   template <class T>
@@ -92,13 +92,14 @@ class CBaseDialog : public QDialog {
   QPixmap SkinPicture(const std::string& file_name) const;
 
   // --- Commands ---
-  // Command `id` runs `slot` from now on, in place of OnCommand(id).
+  // Command `id` runs `slot` from now on (in place of an earlier slot).
   void BindCommand(int id, std::function<void()> slot);
   template <class Window>
   void BindCommand(int id, Window* window, void (Window::*slot)()) {
     BindCommand(id, [window, slot] { (window->*slot)(); });
   }
-  // Runs command `id` at once / later from the event queue. PostCommand is safe from any thread.
+  // Runs command `id` at once / later from the event queue (CommandSent first). PostCommand is
+  // safe from any thread.
   void SendCommand(int id);
   void PostCommand(int id);
   // Adds a menu item whose choice runs command `id`.
@@ -123,13 +124,14 @@ class CBaseDialog : public QDialog {
   void done(int result) override;
   void setVisible(bool visible) override;
 
+ signals:
+  // Command `id` is about to run: for those who watch a command that another part runs.
+  void CommandSent(int id);
+
  protected:
   // Loads the skin (background, size, shape). Derived windows call this first, then set up their
   // controls. Runs on every opening.
   virtual void OnInitDialog();
-  // Commands without a bound slot: 1 -> OnOK, 2 -> OnCancel (also the window manager's close);
-  // others are ignored.
-  virtual void OnCommand(int id);
   // Releases the skin pictures, then closes with Accepted.
   virtual void OnOK();
   // Closes with Rejected.

@@ -3,20 +3,18 @@
 namespace tessaron::ui {
 
 // A group of the main window's controls owned by one subsystem (the keyboard view, the profile
-// buttons, the lighting panel). The main window creates its parts once, places their controls
-// with its skin, and hands every event on to each part in turn; a part that takes a command or a
-// timer returns true so the next part does not see it. All calls arrive on the UI thread.
+// buttons, the lighting panel). The main window creates its parts once and has them place their
+// controls with its skin; each part binds its controls' and menu items' commands to its own slots
+// (CBaseDialog::BindCommand), so a command id belongs to one part. The window hands every other
+// event on to each part in turn; a part that takes a timer returns true so the next part does not
+// see it. All calls arrive on the UI thread.
 class MainWindowPart {
  public:
   virtual ~MainWindowPart() = default;
 
-  // Creates and places the part's controls (the window's skin is loaded).
+  // Creates and places the part's controls and binds their commands (the window's skin is
+  // loaded).
   virtual void Build() = 0;
-  // A control or menu command; true when the part handled it.
-  virtual bool OnCommand(int id) {
-    (void)id;
-    return false;
-  }
   // A window timer; true when the part owns the timer.
   virtual bool OnTimer(int id) {
     (void)id;

@@ -179,8 +179,11 @@ void CTessaron_DlgUpdate::Update() {
   }
 }
 
-bool UpdatePart::OnCommand(int id) {
-  if (id != kIdFirmwareUpdate) return false;
+void UpdatePart::Build() {
+  m_window.BindCommand(kIdFirmwareUpdate, [this] { Open(); });
+}
+
+void UpdatePart::Open() {
   if (m_dialog == nullptr) {
     m_dialog = new CTessaron_DlgUpdate(&m_window, m_program_dir, m_working, m_commands, m_prompter,
                                        m_texts, m_setting);
@@ -190,7 +193,6 @@ bool UpdatePart::OnCommand(int id) {
   m_dialog->setWindowTitle(QString::fromStdString(m_texts.Text("IDS_UPDATE_TITLE")));
   // Window-modal without a nested event loop.
   m_dialog->open();
-  return true;
 }
 
 void UpdatePart::OnKeyboardRemoved() {

@@ -121,13 +121,15 @@ class UpdatePart final : public ui::MainWindowPart {
         m_texts(texts),
         m_setting(setting) {}
 
-  void Build() override {}
+  // The firmware update command opens the dialog from then on.
+  void Build() override;
   void SetKeyboardRunner(KeyboardRunner runner) { m_runner = std::move(runner); }
-  bool OnCommand(int id) override;
   void OnKeyboardRemoved() override;
   CTessaron_DlgUpdate* Dialog() const { return m_dialog; }
 
  private:
+  void Open();
+
   ui::CBaseDialog& m_window;
   std::filesystem::path m_program_dir;
   profiles::ProfileData& m_working;
