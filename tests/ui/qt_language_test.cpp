@@ -12,7 +12,8 @@ TEST(QtProgramKey, StoresTheLanguageValue) {
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("Brellan.conf"));
   {
-    QtProgramKey key(std::make_unique<QSettings>(path, QSettings::IniFormat));
+    SettingsStore store(std::make_unique<QSettings>(path, QSettings::IniFormat));
+    QtProgramKey key(store);
     EXPECT_EQ(key.ReadDword("dwLanguageId"), std::nullopt);
     EXPECT_TRUE(key.WriteDword("dwLanguageId", 0x040A));
     EXPECT_EQ(key.ReadDword("dwLanguageId"), 0x040Au);
@@ -24,7 +25,8 @@ TEST(QtProgramKey, StoresTheLanguageValue) {
   file.setValue(QStringLiteral("word"), QStringLiteral("Korean"));
   file.setValue(QStringLiteral("negative"), QStringLiteral("-1"));
   file.sync();
-  QtProgramKey key(std::make_unique<QSettings>(path, QSettings::IniFormat));
+  SettingsStore store(std::make_unique<QSettings>(path, QSettings::IniFormat));
+  QtProgramKey key(store);
   EXPECT_EQ(key.ReadDword("dwLanguageId"), 0x040Au);
   EXPECT_EQ(key.ReadDword("hex"), 0x0411u);
   EXPECT_EQ(key.ReadDword("word"), std::nullopt);
@@ -34,8 +36,9 @@ TEST(QtProgramKey, StoresTheLanguageValue) {
 TEST(QtProgramKey, FeedsTheLanguageTables) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  QtProgramKey key(
+  SettingsStore store(
       std::make_unique<QSettings>(dir.filePath(QStringLiteral("k.conf")), QSettings::IniFormat));
+  QtProgramKey key(store);
   struct Spanish : text::SystemLanguage {
     uint16_t DefaultLanguageId() const override { return 0x0C0A; }
   } system;

@@ -281,7 +281,8 @@ int CTessaronApp::Run(int argc, char** argv) {
     QProcess::startDetached(QString::fromStdString(paths.companion.string()), {});
   }
 
-  ui::QtProgramKey program_key;
+  const std::unique_ptr<ui::SettingsStore> program_key_store = ui::SettingsStore::ProgramKey();
+  ui::QtProgramKey program_key(*program_key_store);
   ui::QtSystemLanguage system_language;
   text::Language language(paths.program_dir, program_key, system_language);
 
@@ -324,9 +325,10 @@ int CTessaronApp::Run(int argc, char** argv) {
   environment.release_instance = [&instance] { instance.Release(); };
 
   // Outlive the window, whose parts store their settings in them.
-  profiles::QtProfileSettings profile_settings;
-  keys::QtViewSettings view_settings;
-  update::QtUpdaterSetting updater_setting;
+  const std::unique_ptr<ui::SettingsStore> app_settings = ui::SettingsStore::Application();
+  profiles::QtProfileSettings profile_settings(*app_settings);
+  keys::QtViewSettings view_settings(*app_settings);
+  update::QtUpdaterSetting updater_setting(*app_settings);
   WindowParts parts;  // outlives the window too: its parts call each other until they are gone
   CTessaronDlg window(std::move(environment));
   AddFollowPart(window);

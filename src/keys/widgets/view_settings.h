@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QSettings>
-
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "ui/widgets/settings_store.h"
 
 // The application settings the keyboard view and the macro editor keep: section "PROFILES",
 // values "Flip" and the record-delay option.
@@ -21,21 +20,18 @@ class ViewSettings {
 
 inline constexpr std::string_view kFlipValueName = "Flip";
 
-// Section "PROFILES" of the application settings over QSettings in the native format.
+// Section "PROFILES" of the application's settings store.
 class QtViewSettings final : public ViewSettings {
  public:
-  static constexpr char kOrganisation[] = "Tessaron_Halvane";
-  static constexpr char kApplication[] = "tessaron";
-  static constexpr char kSection[] = "PROFILES";
+  static constexpr std::string_view kSection = "PROFILES";
 
-  QtViewSettings();
-  explicit QtViewSettings(std::unique_ptr<QSettings> settings);
+  explicit QtViewSettings(ui::SettingsStore& store) : m_store(store) {}
 
   std::string Read(std::string_view name, std::string_view fallback) const override;
   void Write(std::string_view name, std::string_view value) override;
 
  private:
-  std::unique_ptr<QSettings> m_settings;
+  ui::SettingsStore& m_store;
 };
 
 // Values in memory, for tests and tools.

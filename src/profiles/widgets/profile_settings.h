@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QSettings>
-
 #include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "ui/widgets/settings_store.h"
 
 namespace tessaron::profiles {
 
@@ -21,22 +19,17 @@ class ProfileSettings {
 // "PROFILE" and the number in two digits at least: PROFILE00, PROFILE01, ...
 std::string ProfileValueName(int number);
 
-// The section "PROFILES" of the application settings over QSettings in the native format.
+// The section "PROFILES" of the application's settings store.
 class QtProfileSettings final : public ProfileSettings {
  public:
-  static constexpr char kOrganisation[] = "Tessaron_Halvane";
-  static constexpr char kApplication[] = "tessaron";
-  static constexpr char kSection[] = "PROFILES";
+  static constexpr std::string_view kSection = "PROFILES";
 
-  QtProfileSettings();
-  // For tests and other stores: the values go into `settings`' group "PROFILES".
-  explicit QtProfileSettings(std::unique_ptr<QSettings> settings);
+  explicit QtProfileSettings(ui::SettingsStore& store) : m_store(store) {}
 
   bool WriteString(std::string_view name, std::string_view value) override;
 
  private:
-  std::mutex m_mutex;  // QSettings objects are not thread-safe
-  std::unique_ptr<QSettings> m_settings;
+  ui::SettingsStore& m_store;
 };
 
 // Keeps the values in memory.

@@ -6,33 +6,8 @@
 
 namespace tessaron::ui {
 
-namespace {
-
-std::unique_ptr<QSettings> NativeProgramKey() {
-#ifdef Q_OS_WIN
-  return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\Brellan"),
-                                     QSettings::NativeFormat);
-#else
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                     QStringLiteral("Brellan"));
-#endif
-}
-
-QString Name(std::string_view name) {
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-}  // namespace
-
-QtProgramKey::QtProgramKey() : QtProgramKey(NativeProgramKey()) {}
-
-QtProgramKey::QtProgramKey(std::unique_ptr<QSettings> settings) : m_settings(std::move(settings)) {}
-
-QtProgramKey::~QtProgramKey() = default;
-
 std::optional<uint32_t> QtProgramKey::ReadDword(std::string_view name) const {
-  std::lock_guard lock(m_mutex);
-  const QVariant value = m_settings->value(Name(name));
+  const QVariant value = m_store.Read(SettingsStore::Key({}, name));
   if (!value.isValid()) return std::nullopt;
   bool ok = false;
   uint number = 0;
@@ -48,10 +23,7 @@ std::optional<uint32_t> QtProgramKey::ReadDword(std::string_view name) const {
 }
 
 bool QtProgramKey::WriteDword(std::string_view name, uint32_t value) {
-  std::lock_guard lock(m_mutex);
-  m_settings->setValue(Name(name), QVariant::fromValue(static_cast<uint>(value)));
-  m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  return m_store.Write(SettingsStore::Key({}, name), QVariant::fromValue(static_cast<uint>(value)));
 }
 
 uint16_t QtSystemLanguage::DefaultLanguageId() const {

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
-#include <QSettings>
 
 #include <memory>
 #include <system_error>
@@ -24,24 +23,16 @@ QString PathText(const std::filesystem::path& path) {
 
 namespace {
 
-QSettings ApplicationSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                   QStringLiteral("Tessaron_Halvane"), QStringLiteral("tessaron"));
-}
-
-constexpr char kUpdaterKey[] = "UPDATE/Updater";
+const QString kUpdaterKey = QStringLiteral("UPDATE/Updater");
 
 }  // namespace
 
 std::string QtUpdaterSetting::Read() const {
-  return ApplicationSettings().value(QLatin1String(kUpdaterKey)).toString().toStdString();
+  return m_store.Read(kUpdaterKey).toString().toStdString();
 }
 
 bool QtUpdaterSetting::Write(const std::string& path) {
-  QSettings settings = ApplicationSettings();
-  settings.setValue(QLatin1String(kUpdaterKey), QString::fromStdString(path));
-  settings.sync();
-  return settings.status() == QSettings::NoError;
+  return m_store.Write(kUpdaterKey, QString::fromStdString(path));
 }
 
 bool StartDetached(const std::filesystem::path& program) {

@@ -12,6 +12,7 @@
 #include "profiles/profile_data.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
+#include "ui/widgets/settings_store.h"
 
 class QComboBox;
 class QLabel;
@@ -45,11 +46,15 @@ class UpdaterSetting {
   virtual bool Write(const std::string& path) = 0;
 };
 
-// "UPDATE/Updater" in the application's settings.
+// "UPDATE/Updater" in the application's settings store.
 class QtUpdaterSetting final : public UpdaterSetting {
  public:
+  explicit QtUpdaterSetting(ui::SettingsStore& store) : m_store(store) {}
   std::string Read() const override;
   bool Write(const std::string& path) override;
+
+ private:
+  ui::SettingsStore& m_store;
 };
 
 // Starts a program by path, detached, without a shell and without arguments; false when it did
