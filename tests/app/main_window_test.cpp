@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -300,6 +302,12 @@ TEST_F(MainWindowTest, TheMenuChoosesTheLanguageAtOnceAndForTheNextStart) {
   using Names = std::vector<std::pair<QString, bool>>;
   EXPECT_EQ(names, (Names{{QStringLiteral("English"), true}, {QStringLiteral("Deutsch"), false}}));
   EXPECT_EQ(window->Button(CTessaronDlg::kIdApply)->text(), QStringLiteral("Apply"));
+  // Qt's own buttons, as a question shows them.
+  auto yes_text = [] {
+    QMessageBox box(QMessageBox::Question, {}, {}, QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text();
+  };
+  EXPECT_EQ(yes_text(), QStringLiteral("&Yes"));
 
   window->ChooseLanguage(7);
   EXPECT_EQ(key.language, 0x0407u);  // kept for the next start
@@ -308,6 +316,9 @@ TEST_F(MainWindowTest, TheMenuChoosesTheLanguageAtOnceAndForTheNextStart) {
   std::tie(title, names) = menu_languages();
   EXPECT_EQ(title, QStringLiteral("Sprache"));
   EXPECT_EQ(names, (Names{{QStringLiteral("English"), false}, {QStringLiteral("Deutsch"), true}}));
+  EXPECT_EQ(yes_text(), QStringLiteral("&Ja"));
+  window->ChooseLanguage(0);
+  EXPECT_EQ(yes_text(), QStringLiteral("&Yes"));
 }
 
 // Each item of the Menu button's menu sends a command of its own: two on one id run one slot, as

@@ -38,10 +38,13 @@ TEST(SettingsStore, ThePartsSettingsShareOneFile) {
     EXPECT_EQ(view.Read(keys::kFlipValueName, "0"), "1");
   }
   QSettings file(path, QSettings::IniFormat);
-  EXPECT_EQ(file.value(QStringLiteral("PROFILES/PROFILE00")).toString(), QStringLiteral("profile 0"));
-  EXPECT_EQ(file.value(QStringLiteral("PROFILES/PROFILE49")).toString(), QStringLiteral("profile 49"));
+  EXPECT_EQ(file.value(QStringLiteral("PROFILES/PROFILE00")).toString(),
+            QStringLiteral("profile 0"));
+  EXPECT_EQ(file.value(QStringLiteral("PROFILES/PROFILE49")).toString(),
+            QStringLiteral("profile 49"));
   EXPECT_EQ(file.value(QStringLiteral("PROFILES/Flip")).toString(), QStringLiteral("1"));
-  EXPECT_EQ(file.value(QStringLiteral("UPDATE/Updater")).toString(), QStringLiteral("/opt/updater/run"));
+  EXPECT_EQ(file.value(QStringLiteral("UPDATE/Updater")).toString(),
+            QStringLiteral("/opt/updater/run"));
 }
 
 }  // namespace

@@ -188,6 +188,8 @@ void CTessaronDlg::Relabel(int index) {
   m_version->setText(text("IDS_ABOUT_VERSION") + QStringLiteral(" ") +
                      QString::fromLatin1(kVersion));
   setWindowTitle(text("IDS_MAIN_CAPTION"));
+  if (index >= 0 && index < text::kLanguageCount)
+    m_qtTexts.Show(text::kSupportedLanguages[static_cast<size_t>(index)]);
   for (auto& part : m_parts) part->OnLanguage(index);
 }
 

@@ -16,6 +16,7 @@
 #include "text/language.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
+#include "ui/widgets/qt_language.h"
 #include "ui/widgets/ui_thread.h"
 
 class QDialog;
@@ -163,6 +164,7 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   std::unique_ptr<KeyboardSession> m_session;
   std::vector<std::unique_ptr<ui::MainWindowPart>> m_parts;
   CTrayIcon m_tray;
+  ui::QtStandardTexts m_qtTexts;
   QPointer<QDialog> m_about;
   QLabel* m_version = nullptr;
   QLabel* m_status = nullptr;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QTranslator>
+
+#include <memory>
+
 #include "text/language.h"
 #include "text/program_key.h"
 #include "ui/widgets/settings_store.h"
@@ -17,6 +21,20 @@ class QtProgramKey : public text::ProgramKey {
 
  private:
   SettingsStore& m_store;
+};
+
+// Qt's own texts (the buttons of message boxes, the file dialog) in the program's language, from
+// the system's Qt translations; English where there are none.
+class QtStandardTexts {
+ public:
+  QtStandardTexts();
+  ~QtStandardTexts();
+  // In place of the language before; false when Qt's texts stay English (English chosen, or the
+  // translation is not installed).
+  bool Show(uint32_t language_id);
+
+ private:
+  std::unique_ptr<QTranslator> m_translator;
 };
 
 // The system language from QLocale, as a Windows language id (0 when unknown).
