@@ -48,17 +48,6 @@ class EnglishSystem final : public text::SystemLanguage {
   uint16_t DefaultLanguageId() const override { return text::kEnglish; }
 };
 
-// The main window as far as the panel sees it: the panel binds its commands on it, and it hands
-// timers to its parts.
-class PartWindow final : public ui::CBaseDialog {
- public:
-  using CBaseDialog::CBaseDialog;
-  LightingPanel* panel = nullptr;
-  void OnTimer(int id) override {
-    if (panel != nullptr) panel->OnTimer(id);
-  }
-};
-
 // Every lighting-area control by skin key, 10 pixels apart, so each sits at its own place.
 std::string MainIni() {
   const char* keys[] = {"CONTROL_DengStaPic",    "CONTROL_DengStatic",    "CONTROL_XGcombox",
@@ -107,7 +96,7 @@ class LightingPanelTest : public ::testing::Test {
     SetMemories([](vkbd::Memories& m) { m.device_block[link::kDeviceBlockActiveProfile] = 1; });
     profile = 1;
 
-    window = std::make_unique<PartWindow>(102, nullptr, folder.path() / "Skins" / "Main.ini");
+    window = std::make_unique<ui::CBaseDialog>(102, nullptr, folder.path() / "Skins" / "Main.ini");
     window->Initialise();
     const ui::ButtonFaces faces = window->Faces("n.jpg", "o.jpg", "d.jpg", "n.jpg", "s.jpg");
     for (const keys::KeyButton& b : keys::KeyButtons()) {
@@ -122,12 +111,10 @@ class LightingPanelTest : public ::testing::Test {
     hooks.random = [] { return 17; };
     panel = std::make_unique<LightingPanel>(*window, commands, profile, *language, prompter,
                                             folder.path() / "wskb.ini", Prefix(), hooks);
-    window->panel = panel.get();
     panel->Build();
     panel->OnProfileReloaded();
     Take();
   }
-  ~LightingPanelTest() override { window->panel = nullptr; }
 
   std::string Prefix() const { return (folder.path() / "UserDengColor_").string(); }
   void SetMemories(const std::function<void(vkbd::Memories&)>& change) {
@@ -184,7 +171,7 @@ class LightingPanelTest : public ::testing::Test {
   std::atomic<int> profile{0};
   bool guard_allows = true;
   int refreshes = 0;
-  std::unique_ptr<PartWindow> window;
+  std::unique_ptr<ui::CBaseDialog> window;
   std::unique_ptr<LightingPanel> panel;
 };
 
@@ -627,24 +614,24 @@ TEST_F(LightingPanelTest, ThePreviewDrawsColourFramesOnTheKeys) {
   SwitchOn();
   SelectEffect(7);  // every key in the colour
   Control<CColourPickerButton>(kIdReactiveColourButton)->Choose(0x112233);
-  panel->OnTimer(kTimerPreview);
+  window->TimerTick(kTimerPreview);
   for (ui::CPngButton* button : {Key("A"), Key("Esc"), window->Button(keys::kFnButtonId)}) {
     EXPECT_TRUE(button->ColourFrameOn());
     EXPECT_EQ(button->ColourFrameColour(), 0x112233u);
   }
   SelectEffect(10);  // no animation: faces
-  panel->OnTimer(kTimerPreview);
+  window->TimerTick(kTimerPreview);
   EXPECT_FALSE(Key("A")->ColourFrameOn());
   // A wave moves from tick to tick.
   SelectEffect(1);
   Click(kIdMulticolourSwitch);
-  panel->OnTimer(kTimerPreview);
+  window->TimerTick(kTimerPreview);
   const uint32_t before = Key("A")->ColourFrameColour();
-  panel->OnTimer(kTimerPreview);
+  window->TimerTick(kTimerPreview);
   EXPECT_NE(Key("A")->ColourFrameColour(), before);
   // Off: ticks leave the faces alone.
   Click(kIdSwitchPicture);
-  panel->OnTimer(kTimerPreview);
+  window->TimerTick(kTimerPreview);
   EXPECT_FALSE(Key("A")->ColourFrameOn());
 }
 
@@ -653,7 +640,7 @@ TEST_F(LightingPanelTest, ThePreviewTimerRunsOnlyWhileThePanelIsOnAndShown) {
   EXPECT_FALSE(window->TimerRunning(kTimerPreview));
   SwitchOn();
   EXPECT_TRUE(window->TimerRunning(kTimerPreview));
-  panel->OnTimer(kTimerPreview);
+  window->TimerTick(kTimerPreview);
   EXPECT_TRUE(window->TimerRunning(kTimerPreview));
   window->hide();
   EXPECT_FALSE(window->TimerRunning(kTimerPreview));
@@ -672,7 +659,7 @@ TEST_F(LightingPanelTest, TheBusyPictureCyclesTenFrames) {
   EXPECT_EQ(PictureOf(kIdProgressPicture), "jdt1");
   std::vector<QString> frames;
   for (int i = 0; i < 10; ++i) {
-    panel->OnTimer(kTimerProgress);
+    window->TimerTick(kTimerProgress);
     frames.push_back(PictureOf(kIdProgressPicture));
   }
   EXPECT_EQ(frames.front(), "jdt2");
@@ -686,7 +673,7 @@ TEST_F(LightingPanelTest, TheBusyPictureCyclesTenFrames) {
 TEST_F(LightingPanelTest, TheKeyboardsLightingChangeIsReadQuickly) {
   SetMemories([](vkbd::Memories& m) { m.settings[42 + record::kBrightness] = 11; });
   window->StartTimer(kTimerLightingChanged, 0);
-  EXPECT_TRUE(panel->OnTimer(kTimerLightingChanged));
+  window->TimerTick(kTimerLightingChanged);
   EXPECT_FALSE(window->TimerRunning(kTimerLightingChanged));
   EXPECT_EQ(Control<CBitmapSlider>(kIdBrightnessSlider)->Position(), 11);
   // The quick read: device block and the three records, no per-key colours.

@@ -175,16 +175,14 @@ class TestDialog : public CBaseDialog {
   TestDialog(int template_id, QWidget* owner, std::filesystem::path layout_file)
       : CBaseDialog(template_id, owner, std::move(layout_file)) {
     connect(this, &CBaseDialog::CommandSent, this, [this](int id) { commands.push_back(id); });
+    BindTimer(1054, [this] {
+      timers.push_back(1054);
+      StopTimer(1054);
+    });
   }
   using CBaseDialog::LoadSkin;
   std::vector<int> commands;
   std::vector<int> timers;
-
- protected:
-  void OnTimer(int id) override {
-    timers.push_back(id);
-    StopTimer(id);
-  }
 };
 
 TEST_F(SkinWidgetsTest, WindowTakesSizeAndShapeFromItsPictures) {
@@ -284,6 +282,10 @@ TEST_F(SkinWidgetsTest, ControlsCommandsAndTimersById) {
   QTRY_COMPARE_WITH_TIMEOUT(dialog.timers.size(), size_t{1}, 2000);
   EXPECT_EQ(dialog.timers[0], 1054);
   EXPECT_FALSE(dialog.TimerRunning(1054));
+  // One that nothing takes stops at its first tick.
+  dialog.StartTimer(1060, 0);
+  QTRY_VERIFY_WITH_TIMEOUT(!dialog.TimerRunning(1060), 2000);
+  EXPECT_EQ(dialog.timers.size(), size_t{1});
 }
 
 TEST_F(SkinWidgetsTest, SendToWindowFromAnotherThreadWaitsUntilRun) {

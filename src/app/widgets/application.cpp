@@ -56,7 +56,6 @@ class DeferredPart final : public ui::MainWindowPart {
     if (!m_part) m_part = m_make();
     if (m_part) m_part->Build();
   }
-  bool OnTimer(int id) override { return m_part && m_part->OnTimer(id); }
   void OnLanguage(int index) override {
     if (m_part) m_part->OnLanguage(index);
   }

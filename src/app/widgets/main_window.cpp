@@ -76,6 +76,12 @@ CTessaronDlg::CTessaronDlg(MainWindowEnvironment environment)
   BindCommand(kIdMenu, this, &CTessaronDlg::ShowButtonMenu);
   BindCommand(kCmdOpen, this, &CTessaronDlg::OpenRequest);
   BindCommand(kCmdAbout, this, &CTessaronDlg::ShowAbout);
+  // The lighting timers are the lighting panel's; without it they stop at their first tick.
+  BindTimer(kTimerProfileSwitched, [this] { KeyboardProfileSwitched(); });
+  BindTimer(kTimerReload, [this] {
+    StopTimer(kTimerReload);
+    if (!m_closing) ProfileReload();
+  });
   connect(&m_tray, &CTrayIcon::command, this, [this](int id) { SendCommand(id); });
   connect(&m_tray, &CTrayIcon::shownChanged, this, &CTessaronDlg::OnTrayShownChanged);
   qApp->installEventFilter(this);
@@ -389,39 +395,20 @@ void CTessaronDlg::ShowKeyboardAbsent(bool absent) {
   for (auto& part : m_parts) part->OnKeyboardPresence(!absent);
 }
 
-void CTessaronDlg::OnTimer(int id) {
-  for (auto& part : m_parts) {
-    if (part->OnTimer(id)) return;
-  }
-  switch (id) {
-    case kTimerLighting:
-    case kTimerPreview:
-    case kTimerBusy:
-      // Without a part that animates, nothing needs the timer.
-      StopTimer(id);
-      break;
-    case kTimerProfileSwitched: {
-      StopTimer(id);
-      m_state.key_view_mode.store(0);
-      if (!m_session) break;
-      m_session->worker().Post([this] {
-        const int active = profiles::ReadActiveProfile(m_session->commands());
-        m_ui.Post([this, active] {
-          if (m_closing) return;
-          m_state.presence.active_profile.store(active);
-          if (active >= 0) m_state.current_profile.store(std::min(active, 3));
-          for (auto& part : m_parts) part->OnKeyboardProfileSwitched();
-        });
-      });
-      break;
-    }
-    case kTimerReload:
-      StopTimer(id);
-      if (!m_closing) ProfileReload();
-      break;
-    default:
-      ui::CBaseDialog::OnTimer(id);
-  }
+// The keyboard switched its profile by itself (or the follower did): read which, then redraw.
+void CTessaronDlg::KeyboardProfileSwitched() {
+  StopTimer(kTimerProfileSwitched);
+  m_state.key_view_mode.store(0);
+  if (!m_session) return;
+  m_session->worker().Post([this] {
+    const int active = profiles::ReadActiveProfile(m_session->commands());
+    m_ui.Post([this, active] {
+      if (m_closing) return;
+      m_state.presence.active_profile.store(active);
+      if (active >= 0) m_state.current_profile.store(std::min(active, 3));
+      for (auto& part : m_parts) part->OnKeyboardProfileSwitched();
+    });
+  });
 }
 
 void CTessaronDlg::OnOK() {

@@ -151,7 +151,6 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
-  void OnTimer(int id) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -194,6 +193,7 @@ class CTessaronDlg final : public ui::CBaseDialog, public link::WindowNotifier {
   void OnTrayShownChanged(bool shown);
   void FinishInit();
   void ProfileReload();
+  void KeyboardProfileSwitched();
   void FinishReload(profiles::ProfileData& read, bool keep_edits, int active);
   void ShowReading(bool reading, int reports);
   void CloseChildDialogs();

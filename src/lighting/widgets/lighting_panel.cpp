@@ -623,6 +623,19 @@ void LightingPanel::BindCommands() {
       m_lighting->SetReportRate(n);
     });
   }
+  m_window.BindTimer(kTimerPreview, [this] {
+    m_window.StopTimer(kTimerPreview);
+    PreviewTick();
+    UpdatePreviewTimer(false);
+  });
+  m_window.BindTimer(kTimerProgress, [this] {
+    m_progressFrame = (m_progressFrame + 1) % kProgressFrames;
+    ShowPicture(kIdProgressPicture, QStringLiteral("jdt%1").arg(m_progressFrame + 1));
+  });
+  m_window.BindTimer(kTimerLightingChanged, [this] {
+    m_window.StopTimer(kTimerLightingChanged);
+    ReadOnKeyboard([](Lighting& lighting) { lighting.ReadQuick(); }, [this] { BuildPanel(); });
+  });
   // The colour buttons drop down their own palette; their clicks need nothing more.
   for (const int id : {kIdReactiveColourButton, kIdBreathingColourButton, kIdPaintColourButton,
                        kIdBaseColourButton, kIdProgressPicture})
@@ -818,27 +831,6 @@ void LightingPanel::ShowBusy(bool shown) {
   } else {
     m_window.StopTimer(kTimerProgress);
     SetVisible(kIdProgressPicture, false);
-  }
-}
-
-bool LightingPanel::OnTimer(int id) {
-  if (!m_built) return false;
-  switch (id) {
-    case kTimerPreview:
-      m_window.StopTimer(kTimerPreview);
-      PreviewTick();
-      UpdatePreviewTimer(false);
-      return true;
-    case kTimerProgress:
-      m_progressFrame = (m_progressFrame + 1) % kProgressFrames;
-      ShowPicture(kIdProgressPicture, QStringLiteral("jdt%1").arg(m_progressFrame + 1));
-      return true;
-    case kTimerLightingChanged:
-      m_window.StopTimer(kTimerLightingChanged);
-      ReadOnKeyboard([](Lighting& lighting) { lighting.ReadQuick(); }, [this] { BuildPanel(); });
-      return true;
-    default:
-      return false;
   }
 }
 

@@ -84,10 +84,9 @@ class LightingPanel final : public QObject, public ui::MainWindowPart {
 
   // ---- MainWindowPart
   // Creates and places the controls, loads the lighting bitmaps, shows the Main.ini label texts;
-  // the panel's controls and its menu command run the panel's slots from then on.
+  // the panel's controls, its menu command and its timers (1052 preview tick, 1050 busy frame,
+  // 1051 the keyboard changed its lighting: quick read) run the panel's slots from then on.
   void Build() override;
-  // 1052 preview tick, 1050 busy frame, 1051 the keyboard changed its lighting (quick read).
-  bool OnTimer(int id) override;
   void OnLanguage(int index) override;
   // The keyboard was (re)attached or asked for a reload: full read, follow flags, Build panel.
   void OnProfileReloaded() override;

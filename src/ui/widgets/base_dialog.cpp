@@ -78,8 +78,6 @@ void CBaseDialog::OnOK() {
 
 void CBaseDialog::OnCancel() { QDialog::reject(); }
 
-void CBaseDialog::OnTimer(int) {}
-
 void CBaseDialog::LoadSkin() {
   m_skin_loading = true;
   const text::SkinScreen screen = text::ReadSkinScreen(*m_layout);
@@ -293,7 +291,7 @@ void CBaseDialog::StartTimer(int id, int ms) {
   QTimer*& timer = m_timers[id];
   if (timer == nullptr) {
     timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    connect(timer, &QTimer::timeout, this, [this, id] { TimerTick(id); });
   }
   timer->start(ms < kMinimumTimerMs ? kMinimumTimerMs : ms);
 }
@@ -306,6 +304,21 @@ void CBaseDialog::StopTimer(int id) {
   }
   auto it = m_timers.find(id);
   if (it != m_timers.end()) it->second->stop();
+}
+
+void CBaseDialog::BindTimer(int id, std::function<void()> slot) {
+  m_timer_slots[id] = std::move(slot);
+}
+
+void CBaseDialog::TimerTick(int id) {
+  const auto bound = m_timer_slots.find(id);
+  if (bound == m_timer_slots.end()) {
+    StopTimer(id);  // nothing needs it
+    return;
+  }
+  // A copy: the slot may bind the timer anew while it runs.
+  const std::function<void()> slot = bound->second;
+  slot();
 }
 
 bool CBaseDialog::TimerRunning(int id) const {

@@ -35,7 +35,8 @@ inline constexpr int kIdCancel = 2;
 //  - controls addressed by numeric id (RegisterControl / Control / Button); clicks of registered
 //    buttons and chosen menu items run the slot bound to their id (BindCommand); 1 runs OnOK and
 //    2 (also the window manager's close) OnCancel unless bound anew, and unbound ids do nothing;
-//  - timers by id (StartTimer / StopTimer / OnTimer), startable from any thread;
+//  - timers by id, startable from any thread (StartTimer / StopTimer), whose ticks run the slot
+//    bound to their id (BindTimer);
 //  - work handed to the window's thread from any thread (PostToWindow queued; SendToWindow blocks
 //    a calling thread until the window has run it, or runs at once on the window's own thread);
 //  - skin helpers that read the window's layout file and state pictures.
@@ -107,10 +108,14 @@ class CBaseDialog : public QDialog {
 
   // --- Timers ---
   // (Re)starts timer `id` with period `ms` (below 10 ms counts as 10 ms); periodic until stopped.
-  // Safe from any thread.
+  // Safe from any thread. A timer without a bound slot is stopped at its first tick.
   void StartTimer(int id, int ms);
   void StopTimer(int id);
   bool TimerRunning(int id) const;
+  // Each tick of timer `id` runs `slot` from now on (in place of an earlier slot).
+  void BindTimer(int id, std::function<void()> slot);
+  // One tick of timer `id`, now, whether it runs or not.
+  void TimerTick(int id);
 
   // --- Work on the window's thread; `what` names it in the ui trace ---
   // Queued; safe from any thread while the window exists.
@@ -136,7 +141,6 @@ class CBaseDialog : public QDialog {
   virtual void OnOK();
   // Closes with Rejected.
   virtual void OnCancel();
-  virtual void OnTimer(int id);
 
   // Size from section SCREEN's background; background and shape follow when the window is first
   // shown. Ends the process (exit code 0, no message) when the background or mask cannot be read,
@@ -169,6 +173,7 @@ class CBaseDialog : public QDialog {
   std::map<int, std::function<void()>> m_commands;
   std::map<std::string, SkinPixmap> m_state_pictures;
   std::map<int, QTimer*> m_timers;
+  std::map<int, std::function<void()>> m_timer_slots;
   bool m_dragging = false;
   QPoint m_drag_offset;
 };

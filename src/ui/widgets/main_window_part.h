@@ -4,22 +4,16 @@ namespace tessaron::ui {
 
 // A group of the main window's controls owned by one subsystem (the keyboard view, the profile
 // buttons, the lighting panel). The main window creates its parts once and has them place their
-// controls with its skin; each part binds its controls' and menu items' commands to its own slots
-// (CBaseDialog::BindCommand), so a command id belongs to one part. The window hands every other
-// event on to each part in turn; a part that takes a timer returns true so the next part does not
-// see it. All calls arrive on the UI thread.
+// controls with its skin; each part binds the commands of its controls and menu items, and its
+// timers, to its own slots (CBaseDialog::BindCommand, BindTimer), so an id belongs to one part.
+// The window hands every other event on to each part in turn. All calls arrive on the UI thread.
 class MainWindowPart {
  public:
   virtual ~MainWindowPart() = default;
 
-  // Creates and places the part's controls and binds their commands (the window's skin is
-  // loaded).
+  // Creates and places the part's controls and binds their commands and its timers (the window's
+  // skin is loaded).
   virtual void Build() = 0;
-  // A window timer; true when the part owns the timer.
-  virtual bool OnTimer(int id) {
-    (void)id;
-    return false;
-  }
   // The texts of the given language index are to be shown.
   virtual void OnLanguage(int index) { (void)index; }
   // The working copy was rebuilt from the keyboard, or the keyboard's profile changed.
