@@ -12,12 +12,13 @@
 #include "support/fake_transports.h"
 #include "support/recording_window.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::app {
 namespace {
 
 using Kind = vkbd::DeviceModel::FaultKind;
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "../profiles/profile_fixture.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::app {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

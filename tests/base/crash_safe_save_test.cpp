@@ -15,12 +15,13 @@
 #include "profiles/profile_file.h"
 #include "save_contents.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "text/ini_file.h"
 
 namespace tessaron {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

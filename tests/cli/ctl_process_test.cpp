@@ -16,11 +16,12 @@
 #include "link/protocol_trace.h"
 #include "profiles/profile_file.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::cli {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 class CtlProcess : public ::testing::Test {
  protected:

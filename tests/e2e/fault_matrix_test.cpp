@@ -27,13 +27,14 @@
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "vkbd/daemon/state_file.h"
 
 namespace tessaron {
 namespace {
 
 using namespace std::chrono_literals;
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 constexpr auto kBound = 6s;  // no case may take longer than this
 

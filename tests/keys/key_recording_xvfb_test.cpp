@@ -33,7 +33,9 @@
 #include "keys/widgets/view_settings.h"
 #include "macros/macro_record.h"
 #include "profiles/profile_data.h"
+#include "support/application.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -86,14 +88,6 @@ struct XServer {
 XServer* g_server = nullptr;
 bool g_ready = false;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "key_recording_xvfb_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 using Row = std::tuple<uint16_t, uint16_t, uint32_t>;  // key code, state, delay
 
 class XvfbRecording : public ::testing::Test {
@@ -104,7 +98,7 @@ class XvfbRecording : public ::testing::Test {
     setenv("DISPLAY", g_server->display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
-    App();
+    tessaron::testing::EnsureApplication();
     g_ready = Wait(SpawnFromPath({"xdotool", "getmouselocation"})) == 0;
   }
   static void TearDownTestSuite() {
@@ -114,8 +108,6 @@ class XvfbRecording : public ::testing::Test {
 
   void SetUp() override {
     if (!g_ready) GTEST_SKIP() << "no Xvfb or xdotool";
-    char pattern[] = "/tmp/key-recording-XXXXXX";
-    dir = ::mkdtemp(pattern);
     QImage back(420, 300, QImage::Format_RGB32);
     back.fill(qRgb(30, 34, 40));
     back.save(QString::fromStdString((dir / "back.png").string()));
@@ -146,7 +138,6 @@ class XvfbRecording : public ::testing::Test {
   void TearDown() override {
     if (dialog) dialog->SendCommand(ui::kIdCancel);
     dialog.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   static int Xdotool(std::vector<std::string> args) {
@@ -163,7 +154,7 @@ class XvfbRecording : public ::testing::Test {
     return rows;
   }
 
-  std::filesystem::path dir;
+  tessaron::testing::TempFolder dir{"key-recording"};
   profiles::ProfileData working;
   EnglishTextSource texts;
   tessaron::testing::ScriptedPrompter prompter;
@@ -184,12 +175,12 @@ TEST_F(XvfbRecording, AKeyHeldForASecondAndAHalfRecordsTwoActions) {
       return false;
     }
   } spy(&presses);
-  App().installEventFilter(&spy);
+  tessaron::testing::EnsureApplication().installEventFilter(&spy);
   ASSERT_EQ(Xdotool({"keydown", "w"}), 0);
   QTest::qWait(1500);
   ASSERT_EQ(Xdotool({"keyup", "w"}), 0);
   const std::vector<Row> rows = RowsOnceThere(2);
-  App().removeEventFilter(&spy);
+  tessaron::testing::EnsureApplication().removeEventFilter(&spy);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(std::get<0>(rows[0]), kW);
   EXPECT_EQ(std::get<1>(rows[0]), macros::kPress);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,26 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "link/commands.h"
-#include "link/link.h"
 #include "profiles/device_presence.h"
-#include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
 
 // A program folder with a small skin, a window that hands commands to its parts like the main
-// window does, and the virtual keyboard behind the real command set.
+// window does.
 namespace tessaron::profiles::testing {
-
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 inline void WriteText(const std::filesystem::path& file, const std::string& text) {
   std::filesystem::create_directories(file.parent_path());
@@ -87,29 +74,6 @@ class PartWindow final : public ui::CBaseDialog {
       if (part->OnCommand(id)) return;
     }
     ui::CBaseDialog::OnCommand(id);
-  }
-};
-
-struct VirtualKeyboard {
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport loopback{model};
-  ManualClock clock;
-  link::Link link{loopback, clock};
-  link::CommandSet commands{link};
-
-  int ActiveProfile() const {
-    return model.memories().device_block[link::kDeviceBlockActiveProfile];
-  }
-  // How many reports of a command were sent.
-  int Sent(uint8_t command) const {
-    int count = 0;
-    for (const auto& report : loopback.sent()) count += report[3] == command ? 1 : 0;
-    return count;
-  }
-  std::vector<uint8_t> Commands() const {
-    std::vector<uint8_t> sent;
-    for (const auto& report : loopback.sent()) sent.push_back(report[3]);
-    return sent;
   }
 };
 
