@@ -101,9 +101,7 @@ Outcome RunBounded(const std::string& program, const std::vector<std::string>& a
                                    0600);
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = testing::ArgvOf(all);
 
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();

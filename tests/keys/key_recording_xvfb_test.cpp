@@ -34,6 +34,7 @@
 #include "macros/macro_record.h"
 #include "profiles/profile_data.h"
 #include "support/application.h"
+#include "support/process.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_folder.h"
 
@@ -42,19 +43,13 @@ extern char** environ;
 namespace tessaron::keys {
 namespace {
 
+using tessaron::testing::WaitExit;
+
 pid_t SpawnFromPath(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = tessaron::testing::ArgvOf(args);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An X server of the test's own: Xvfb picks a free display and names it on a pipe.
@@ -80,7 +75,7 @@ struct XServer {
   ~XServer() {
     if (pid > 0) {
       kill(pid, SIGTERM);
-      Wait(pid);
+      WaitExit(pid);
     }
   }
 };
@@ -99,7 +94,7 @@ class XvfbRecording : public ::testing::Test {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
     tessaron::testing::EnsureApplication();
-    g_ready = Wait(SpawnFromPath({"xdotool", "getmouselocation"})) == 0;
+    g_ready = WaitExit(SpawnFromPath({"xdotool", "getmouselocation"})) == 0;
   }
   static void TearDownTestSuite() {
     delete g_server;
@@ -142,7 +137,7 @@ class XvfbRecording : public ::testing::Test {
 
   static int Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return Wait(SpawnFromPath(std::move(args)));
+    return WaitExit(SpawnFromPath(std::move(args)));
   }
   // Lets the events arrive until the recording holds `count` rows (or a generous bound passes).
   std::vector<Row> RowsOnceThere(size_t count) {
@@ -199,7 +194,7 @@ TEST_F(XvfbRecording, PausesAreTheTypedOnesWhileTheProgramIsBusy) {
                                       "sleep", "0.2", "keydown", "b", "keyup", "b"});
   ASSERT_GT(typist, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // busy: no event is looked at
-  ASSERT_EQ(Wait(typist), 0);
+  ASSERT_EQ(WaitExit(typist), 0);
   const std::vector<Row> rows = RowsOnceThere(4);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(std::get<0>(rows[0]), kA);
@@ -215,16 +210,16 @@ TEST_F(XvfbRecording, PausesAreTheTypedOnesWhileTheProgramIsBusy) {
 // switch does it).
 TEST_F(XvfbRecording, TheDesktopLayoutIsTheXServersKeymap) {
   const std::string display = g_server->display;
-  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "de"})), 0);
+  ASSERT_EQ(WaitExit(SpawnFromPath({"setxkbmap", "-display", display, "de"})), 0);
   auto layout = DesktopKeyLayout();
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->Legend(0x015), (LayoutLegend{"Z", ""}));
   EXPECT_EQ(layout->Name(), "German");
-  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "fr"})), 0);
+  ASSERT_EQ(WaitExit(SpawnFromPath({"setxkbmap", "-display", display, "fr"})), 0);
   layout = DesktopKeyLayout();
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->Legend(0x010), (LayoutLegend{"A", ""}));
-  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "us"})), 0);
+  ASSERT_EQ(WaitExit(SpawnFromPath({"setxkbmap", "-display", display, "us"})), 0);
   EXPECT_EQ(DesktopKeyLayout()->Legend(0x015), (LayoutLegend{"Y", ""}));
 }
 

@@ -1,6 +1,7 @@
 #include "profiles/widgets/profiles_part.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>

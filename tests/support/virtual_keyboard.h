@@ -44,9 +44,9 @@ struct VirtualKeyboard {
     return count;
   }
   static std::vector<uint8_t> CommandsOf(const std::vector<link::Report>& sent) {
-    std::vector<uint8_t> commands;
-    for (const auto& report : sent) commands.push_back(report[3]);
-    return commands;
+    std::vector<uint8_t> out;
+    for (const auto& report : sent) out.push_back(report[3]);
+    return out;
   }
 };
 

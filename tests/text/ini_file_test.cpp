@@ -82,7 +82,7 @@ TEST_F(IniFileTest, ADamagedHeaderOrLoneCarriageReturnReadsTheSameAfterAWrite) {
       {"[S]\rA=1\rB=2\r\n", "S", "B", "2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.text));
+    SCOPED_TRACE(::testing::PrintToString(c.text));
     Write(c.text);
     IniFile ini(path);
     EXPECT_EQ(ini.GetString(c.section, c.key, "missing"), c.value);

@@ -52,7 +52,7 @@ TEST(AppStyle, EveryTextOfThePaletteIsReadableOnItsBackground) {
   const QPalette palette = QApplication::palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     for (const Pair& p : pairs) {
-      SCOPED_TRACE(testing::Message()
+      SCOPED_TRACE(::testing::Message()
                    << "group " << group << ", text role " << p.text << " on role " << p.background);
       EXPECT_GE(Contrast(palette.color(group, p.text), palette.color(group, p.background)),
                 group == QPalette::Disabled ? p.disabled : p.normal);
