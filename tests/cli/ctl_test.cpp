@@ -14,6 +14,7 @@
 #include "link/conversation_lock.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
 
 namespace tessaron::cli {
 namespace {
@@ -213,10 +214,7 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
 // The follow rules are a settings file; the keyboard is not needed and not touched.
 TEST_F(CtlTest, RulesAreListedAndChangedInTheirFile) {
   const auto file = documents / "config" / "focus-rules.ini";
-  auto text = [&file] {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  auto text = [&file] { return tessaron::testing::ReadText(file); };
   auto rules = [&](std::vector<std::string> args) {
     out.str("");
     err.str("");

@@ -26,6 +26,7 @@
 #include "macros/macro_image.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "vkbd/daemon/state_file.h"
@@ -58,15 +59,8 @@ int MacroAreaChunks() {
   return static_cast<int>((image->size() + link::kMaxPayload - 1) / link::kMaxPayload);
 }
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  const auto bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
+using tessaron::testing::ReadBytes;
+using tessaron::testing::ReadText;
 
 // The keyboard after a restore without faults, run in-process on the same core code.
 vkbd::Memories CleanRunMemories(const std::filesystem::path& file) {

@@ -13,12 +13,15 @@
 #include "lighting/lighting.h"
 #include "link/commands.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 #include "support/virtual_keyboard.h"
 
 namespace tessaron::lighting::testing {
 
+using tessaron::testing::ReadText;
 using tessaron::testing::TempFolder;
+using tessaron::testing::WriteText;
 
 // One request as the keyboard saw it.
 struct Wire {
@@ -51,15 +54,6 @@ inline std::vector<Wire> TakeWires(tessaron::testing::LoopbackTransport& transpo
   auto wires = Decode(transport.sent());
   transport.ClearSent();
   return wires;
-}
-
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // The lighting model against the virtual keyboard's device model, in the given profile.

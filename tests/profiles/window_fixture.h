@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "profiles/device_presence.h"
+#include "support/files.h"
 #include "support/scripted_prompter.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
@@ -23,10 +24,7 @@
 // window does.
 namespace tessaron::profiles::testing {
 
-inline void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using tessaron::testing::WriteText;
 
 inline void WritePicture(const std::filesystem::path& file, int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace tessaron::text {
@@ -13,10 +14,7 @@ class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override { path = dir / "test.ini"; }
   void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  std::string ReadBack() {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadBack() { return tessaron::testing::ReadText(path); }
   tessaron::testing::TempFolder dir{"ini-test"};
   std::filesystem::path path;
 };
