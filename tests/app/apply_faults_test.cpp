@@ -10,19 +10,18 @@
 #include "macros/macro_image.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
 #include "support/recording_window.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::app {
 namespace {
 
 using Kind = vkbd::DeviceModel::FaultKind;
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tessaron::testing::ReadBytes;
 
 void FillConfiguration(profiles::ProfileData& data) {
   profiles::testing::FillSample(data);

@@ -7,17 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "../profiles/profile_fixture.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::app {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tessaron::testing::ReadText;
 
 // desktop-file-validate's verdict on a file: its output, empty when the file is valid.
 std::string Validate(const std::filesystem::path& file) {
@@ -90,7 +88,7 @@ TEST(Autostart, EnableWritesAValidEntryThatStartsHidden) {
     ASSERT_TRUE(EnableAutostart(entry, program));
     EXPECT_TRUE(IsAutostartEnabled(entry));
     EXPECT_EQ(Validate(entry), "");
-    const std::string text = ReadWhole(entry);
+    const std::string text = ReadText(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nExec=" + *DesktopExecArgument(program) + " /Start\n"), std::string::npos)
         << text;
@@ -109,14 +107,14 @@ TEST(Autostart, SwitchedOffByTheDesktopReadsAsOff) {
   const auto entry = folder / "tessaron.desktop";
   for (const char* line : {"Hidden=true", "X-GNOME-Autostart-enabled=false", "Hidden = true"}) {
     ASSERT_TRUE(EnableAutostart(entry, "/usr/lib/tessaron/tessaron"));
-    std::string text = ReadWhole(entry);
+    std::string text = ReadText(entry);
     text.replace(text.find("X-GNOME-Autostart-enabled=true"), 30, line);
     std::ofstream(entry, std::ios::trunc) << text;
     EXPECT_FALSE(IsAutostartEnabled(entry)) << line;
   }
   // The same keys in another group say nothing about the entry.
   std::ofstream(entry, std::ios::app) << "[Desktop Action x]\nHidden=true\n";
-  std::string text = ReadWhole(entry);
+  std::string text = ReadText(entry);
   text.replace(text.find("Hidden = true"), 13, "Hidden=false");
   std::ofstream(entry, std::ios::trunc) << text;
   EXPECT_TRUE(IsAutostartEnabled(entry));
@@ -126,10 +124,10 @@ TEST(Autostart, FailuresLeaveTheOldEntry) {
   TempFolder folder;
   const auto entry = folder / "autostart/tessaron.desktop";
   ASSERT_TRUE(EnableAutostart(entry, "/usr/lib/tessaron/tessaron"));
-  const std::string before = ReadWhole(entry);
+  const std::string before = ReadText(entry);
   EXPECT_FALSE(EnableAutostart(entry, "relative/tessaron"));
   EXPECT_FALSE(EnableAutostart(entry, "/opt/line\nbreak/tessaron"));
-  EXPECT_EQ(ReadWhole(entry), before);
+  EXPECT_EQ(ReadText(entry), before);
 
   // The autostart folder cannot be made: a file stands in its way.
   std::ofstream(folder / "blocked") << "x";

@@ -20,8 +20,11 @@
 #include "link/link.h"
 #include "link/link_state.h"
 #include "profiles/profile_data.h"
+#include "support/application.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 #include "text/language.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/png_button.h"
@@ -73,12 +76,7 @@ std::vector<std::string> Overflows(const QWidget& root) {
 
 class Captions : public ::testing::TestWithParam<uint32_t> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "captions_test";
-    static char* argv[] = {arg0, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { tessaron::testing::EnsureApplication(); }
 };
 
 TEST_P(Captions, FitTheirControls) {
@@ -90,22 +88,19 @@ TEST_P(Captions, FitTheirControls) {
   profiles::ProfileData working;
   link::LinkState link_state;
   keys::MemoryViewSettings settings;
-  ManualClock clock;
+  tessaron::testing::VirtualKeyboard keyboard;
+  const tessaron::testing::TempFolder folder("captions");
 
   ui::CBaseDialog window(102, nullptr, kProgramDir / "Skins" / "Main.ini");
   window.Initialise();
   keys::KeyboardView view({window, working, [] { return 0; }, link_state, language, prompter,
-                           settings, clock, kProgramDir / "Skins" / "Composite.ini"},
+                           settings, keyboard.clock, kProgramDir / "Skins" / "Composite.ini"},
                           {});
   view.Build();
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport transport(model);
-  link::Link link(transport, clock);
-  link::CommandSet commands(link);
   std::atomic<int> profile{0};
   lighting::LightingPanel panel(
-      window, [&commands] { return &commands; }, profile, language, prompter,
-      std::filesystem::temp_directory_path() / "captions_wskb.ini", "");
+      window, [&keyboard] { return &keyboard.commands; }, profile, language, prompter,
+      folder / "wskb.ini", "");
   panel.Build();
   view.OnLanguage(language.Index());
   panel.OnLanguage(language.Index());

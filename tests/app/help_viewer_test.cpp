@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <fstream>
+
+#include "support/application.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::app {
 namespace {
@@ -16,13 +18,9 @@ namespace {
 // The guide opens in the program itself, so it shows on a desktop without any handler for
 // local pages, and names its file for a browser.
 TEST(HelpViewer, ShowsTheGuideAndWhereItIs) {
-  static int argc = 1;
-  static char arg0[] = "help_viewer_test";
-  static char* argv[] = {arg0, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  QTemporaryDir dir;
-  const std::filesystem::path index =
-      std::filesystem::path(dir.path().toStdString()) / "index.html";
+  tessaron::testing::EnsureApplication();
+  const tessaron::testing::TempFolder dir("help-viewer");
+  const std::filesystem::path index = dir / "index.html";
   std::ofstream(index) << "<html><head><title>Guide</title></head><body><h1>Getting started</h1>"
                           "<p>Plug the keyboard in.</p></body></html>";
 

@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -30,8 +29,11 @@
 #include "profiles/assignments.h"
 #include "profiles/keyboard_ops.h"
 #include "profiles/profile_file.h"
+#include "support/application.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 #include "text/program_key.h"
 #include "ui/widgets/main_window_part.h"
 
@@ -88,15 +90,11 @@ bool WaitFor(const std::function<bool()>& done) {
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "main_window_test";
-    static char* argv[] = {arg0, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    tessaron::testing::EnsureApplication();
     CTrayIcon::SetTrayAvailableForTesting(true);
   }
 
   void SetUp() override {
-    root = std::filesystem::path(dir.path().toStdString());
     std::filesystem::create_directories(root / "bin" / "Skins");
     std::filesystem::create_directories(root / "docs");
     QImage back(320, 200, QImage::Format_RGB32);
@@ -173,13 +171,10 @@ class MainWindowTest : public ::testing::Test {
   }
 
   size_t SentWithCommand(uint8_t command) const {
-    size_t n = 0;
-    for (const auto& r : loopback->sent()) n += r[3] == command ? 1 : 0;
-    return n;
+    return static_cast<size_t>(testing::VirtualKeyboard::CountSent(loopback->sent(), command));
   }
 
-  QTemporaryDir dir;
-  std::filesystem::path root;
+  testing::TempFolder root{"main-window"};
   MemoryKey key;
   EnglishSystem system;
   std::unique_ptr<text::Language> language;

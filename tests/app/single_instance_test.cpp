@@ -5,20 +5,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
+
+#include "support/application.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::app {
 namespace {
 
-int argc = 1;
-char arg0[] = "single_instance_test";
-char* argv[] = {arg0, nullptr};
+// The instance names its folder in Qt's text.
+struct Folder : tessaron::testing::TempFolder {
+  Folder() : TempFolder("single-instance") {}
+  QString path() const { return QString::fromStdString(TempFolder::path().string()); }
+  QString filePath(const QString& name) const { return path() + u'/' + name; }
+};
 
 TEST(SingleInstance, SecondInstanceDeliversItsRequestToTheFirst) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
+  tessaron::testing::EnsureApplication();
+  const Folder dir;
   SingleInstance primary(dir.path());
   ASSERT_EQ(primary.Acquire(), SingleInstance::Outcome::kAcquired);
   std::vector<std::pair<quint16, quint32>> received;
@@ -41,8 +46,8 @@ TEST(SingleInstance, SecondInstanceDeliversItsRequestToTheFirst) {
 
 TEST(SingleInstance, OnlyTheOpenAndKillRequestsReachTheWindow) {
   // The channel must not be a way into the window's other private requests.
-  QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
+  tessaron::testing::EnsureApplication();
+  const Folder dir;
   SingleInstance primary(dir.path());
   ASSERT_EQ(primary.Acquire(), SingleInstance::Outcome::kAcquired);
   std::vector<quint16> received;
@@ -62,7 +67,7 @@ TEST(SingleInstance, OnlyTheOpenAndKillRequestsReachTheWindow) {
 }
 
 TEST(SingleInstance, ALockThatCannotBeMadeIsAFailureNotAnotherInstance) {
-  QTemporaryDir dir;
+  const Folder dir;
   // A file where the folder should be: the folder, and so the lock, cannot be made (also as
   // root, which may write anywhere else).
   const QString file = dir.filePath(QStringLiteral("file"));
@@ -82,7 +87,7 @@ TEST(SingleInstance, ALockThatCannotBeMadeIsAFailureNotAnotherInstance) {
 }
 
 TEST(SingleInstance, NothingToDeliverToWhenNoInstanceRuns) {
-  QTemporaryDir dir;
+  const Folder dir;
   SingleInstance lone(dir.path());
   EXPECT_FALSE(lone.Deliver(SingleInstance::kKillMessage, SingleInstance::kKillTag, 200));
 }

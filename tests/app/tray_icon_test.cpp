@@ -4,17 +4,14 @@
 
 #include <QApplication>
 
+#include "support/application.h"
+
 namespace tessaron::app {
 namespace {
 
 class TrayIconTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "tray_icon_test";
-    static char* argv[] = {arg0, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { tessaron::testing::EnsureApplication(); }
   std::vector<int> loaded;
   CTrayIcon tray{[this](int id) {
     loaded.push_back(id);

@@ -14,18 +14,17 @@
 
 #include "profiles/profile_file.h"
 #include "save_contents.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "text/ini_file.h"
 
 namespace tessaron {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tessaron::testing::ReadBytes;
 
 // The bytes each version of the two files has, written by the same code as the loop's.
 struct Versions {

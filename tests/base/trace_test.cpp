@@ -9,6 +9,7 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "support/fake_transports.h"
+#include "support/virtual_keyboard.h"
 
 using enum tessaron::Reason;
 
@@ -69,23 +70,19 @@ TEST(TraceCategories, ParsesTheEnvironmentValue) {
 // only another module on); with it on, the request and the reply, each with its direction and
 // every byte in hex.
 TEST_F(TraceTest, TransactionReportsInHexWithDirection) {
-  vkbd::DeviceModel model;
-  testing::LoopbackTransport transport(model);
-  ManualClock clock;
-  link::Link link(transport, clock);
-  link::CommandSet commands(link);
+  testing::VirtualKeyboard keyboard;
   uint8_t block[link::kDeviceBlockSize];
 
   for (uint32_t quiet : {0u, Bit(Category::kPresence) | Bit(Category::kUi)}) {
     SetEnabledCategories(quiet);
-    ASSERT_EQ(commands.ReadDeviceBlock(block), kOk);
+    ASSERT_EQ(keyboard.commands.ReadDeviceBlock(block), kOk);
     EXPECT_TRUE(lines.empty()) << lines.front();
   }
 
   SetEnabledCategories(Bit(Category::kLink));
-  transport.ClearSent();
-  ASSERT_EQ(commands.ReadDeviceBlock(block), kOk);
-  const std::vector<link::Report> sent = transport.sent();
+  keyboard.transport.ClearSent();
+  ASSERT_EQ(keyboard.commands.ReadDeviceBlock(block), kOk);
+  const std::vector<link::Report> sent = keyboard.transport.sent();
   ASSERT_EQ(sent.size(), 1u);
   const link::Report& request = sent[0];
   vkbd::DeviceModel reference;

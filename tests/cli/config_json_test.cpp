@@ -11,11 +11,12 @@
 #include "keys/english_texts.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::cli {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 // A keyboard as an owner leaves it: the sample configuration restored, lighting changed in every
 // profile (including bytes outside the named values' usual range) and per-key colours painted.

@@ -5,32 +5,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "../profiles/profile_fixture.h"
 #include "cli/ctl.h"
+#include "ctl_rig.h"
 #include "keys/english_texts.h"
 #include "support/fake_transports.h"
 
 namespace tessaron::cli {
 namespace {
 
-using profiles::testing::TempFolder;
-
-class CtlCommands : public ::testing::Test {
+class CtlCommands : public testing::CtlRig {
  protected:
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport transport{model};
-  ManualClock clock;
-  keys::EnglishTextSource english;
-  TempFolder folder;
-  std::ostringstream out;
-  std::ostringstream err;
-
-  int Run(std::vector<std::string> args) {
-    out.str("");
-    err.str("");
-    Ctl ctl(transport, clock, {folder.path(), english, out, err});
-    return ctl.Run(args);
-  }
   nlohmann::json Json(std::vector<std::string> args) {
     args.push_back("--json");
     EXPECT_EQ(Run(args), kExitOk) << err.str();
@@ -101,8 +85,8 @@ TEST_F(CtlCommands, LightingAndColours) {
 
   nlohmann::json set = {{"colours", nlohmann::json::array()}};
   for (int k = 0; k < 126; ++k) set["colours"].push_back(k == 5 ? "123456" : "000000");
-  std::ofstream(folder / "colours.json") << set.dump();
-  ASSERT_EQ(Run({"colours", "3", (folder / "colours.json").string()}), kExitOk) << err.str();
+  std::ofstream(documents / "colours.json") << set.dump();
+  ASSERT_EQ(Run({"colours", "3", (documents / "colours.json").string()}), kExitOk) << err.str();
   EXPECT_EQ(model.memories().key_colours[2 * 512 + 15], 0x12);
   EXPECT_EQ(model.memories().key_colours[2 * 512 + 17], 0x56);
   EXPECT_EQ(Json({"colours", "3"})["colours"][5], "123456");
@@ -110,10 +94,10 @@ TEST_F(CtlCommands, LightingAndColours) {
 }
 
 TEST_F(CtlCommands, BadInputIsOneLineAndWritesNothing) {
-  std::ofstream(folder / "short.json") << R"({"colours": ["000000"]})";
-  std::ofstream(folder / "broken.json") << "{\n  \"colours\": [,\n";
-  const std::string short_file = (folder / "short.json").string();
-  const std::string broken_file = (folder / "broken.json").string();
+  std::ofstream(documents / "short.json") << R"({"colours": ["000000"]})";
+  std::ofstream(documents / "broken.json") << "{\n  \"colours\": [,\n";
+  const std::string short_file = (documents / "short.json").string();
+  const std::string broken_file = (documents / "broken.json").string();
   const struct {
     std::vector<std::string> args;
     int code;
@@ -151,9 +135,9 @@ TEST_F(CtlCommands, BadInputIsOneLineAndWritesNothing) {
       {{"colours", "1", broken_file},
        kExitBadFile,
        broken_file + ":2:15: not valid JSON: unexpected ','; expected '[', '{', or a literal"},
-      {{"colours", "1", (folder / "missing.json").string()},
+      {{"colours", "1", (documents / "missing.json").string()},
        kExitFileError,
-       "cannot read " + (folder / "missing.json").string()},
+       "cannot read " + (documents / "missing.json").string()},
   };
   const vkbd::Memories before = model.memories();
   for (const auto& c : cases) {

@@ -15,12 +15,14 @@
 #include "cli/ctl.h"
 #include "link/protocol_trace.h"
 #include "profiles/profile_file.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::cli {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 class CtlProcess : public ::testing::Test {
  protected:
@@ -215,10 +217,7 @@ TEST_F(CtlProcess, AFailedBackupSaysWhyAndLeavesNothingBehind) {
       files.insert(entry.path().filename().string());
     return files;
   };
-  auto content = [](const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  auto content = [](const std::string& file) { return tessaron::testing::ReadText(file); };
   const std::set<std::string> before = names();
   const std::string old_content = content(old);
   ASSERT_GT(old_content.size(), 1024u);  // more than the file size limit below lets through

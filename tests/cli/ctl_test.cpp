@@ -8,33 +8,19 @@
 
 #include "../profiles/profile_fixture.h"
 #include "base/atomic_file.h"
+#include "ctl_rig.h"
 #include "keys/english_texts.h"
 #include "link/commands.h"
 #include "link/conversation_lock.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
 
 namespace tessaron::cli {
 namespace {
 
-using profiles::testing::TempFolder;
-
-class CtlTest : public ::testing::Test {
+class CtlTest : public testing::CtlRig {
  protected:
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport transport{model};
-  ManualClock clock;
-  keys::EnglishTextSource english;
-  TempFolder documents;
-  std::ostringstream out;
-  std::ostringstream err;
-
-  int Run(std::vector<std::string> args) {
-    out.str("");
-    err.str("");
-    Ctl ctl(transport, clock, {documents.path(), english, out, err});
-    return ctl.Run(args);
-  }
   std::string SampleFile() {
     profiles::ProfileData sample;
     profiles::testing::FillSample(sample);
@@ -201,6 +187,7 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
   EXPECT_TRUE(transport.sent().empty());
   EXPECT_EQ(Run({"export", bad.string()}), kExitBadFile);
   EXPECT_EQ(Run({"restore", (documents / "missing.fwc").string()}), kExitFileError);
+  EXPECT_EQ(model.memories(), before);
 
   // Macros that need more space than the keyboard has.
   vkbd::Memories small = vkbd::Memories::Factory();
@@ -222,16 +209,12 @@ TEST_F(CtlTest, RefusalsSayWhyOnOneLine) {
     EXPECT_EQ(err.str(), "tessaronctl: no keyboard found\n") << args[0];
   }
   EXPECT_EQ(model.memories(), small);
-  (void)before;
 }
 
 // The follow rules are a settings file; the keyboard is not needed and not touched.
 TEST_F(CtlTest, RulesAreListedAndChangedInTheirFile) {
   const auto file = documents / "config" / "focus-rules.ini";
-  auto text = [&file] {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  auto text = [&file] { return tessaron::testing::ReadText(file); };
   auto rules = [&](std::vector<std::string> args) {
     out.str("");
     err.str("");

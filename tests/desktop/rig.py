@@ -4,7 +4,6 @@
 Run by desktop_rig inside a private D-Bus session as an unprivileged user. Every check prints one
 line; the first failure ends the run with code 1. With --shots DIR it also writes screenshots.
 """
-import glob
 import json
 import os
 import subprocess
@@ -12,6 +11,8 @@ import sys
 import time
 
 import dbus
+
+from desktop_session import Failure, Session, wait_for
 
 APP_ID = "invalid.tessaron.Tessaron"
 OUTPUT = (1280, 800)
@@ -27,78 +28,19 @@ RESET = (165 + 60, 68 + 16)
 LIGHTING_SWITCH = (80, 513)
 
 
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, condition, bound=10.0):
-    deadline = time.monotonic() + bound
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-class Rig:
+class Rig(Session):
     def __init__(self, work, shots):
-        self.work = work
+        super().__init__(work)
         self.shots = shots
-        self.run = os.environ["XDG_RUNTIME_DIR"]
         self.bin = os.path.join(work, "bin")
-        self.procs = []
-        self.log = open(os.path.join(work, "rig.log"), "w")
         self.started = time.monotonic()
         self.program_log = os.path.join(work, "program.log")
 
-    # --- processes ---
-
-    def spawn(self, argv, env=None, out=None):
-        proc = subprocess.Popen(argv, env=env, stdout=out or self.log, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL)
-        self.procs.append(proc)
-        return proc
-
-    def stop_all(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(3)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-
     def start_sway(self):
-        config = os.path.join(self.work, "sway.conf")
-        with open(config, "w") as f:
-            f.write("output HEADLESS-1 resolution %dx%d position 0 0 bg #30343c solid_color\n" % OUTPUT)
-            f.write("default_border none\ndefault_floating_border none\n")
-            f.write("xwayland disable\nfocus_follows_mouse no\n")
-        env = dict(os.environ, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                   WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
-        for name in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
-            env.pop(name, None)
-        self.sway = self.spawn(["sway", "-c", config], env=env)
-
-        def ready():
-            if self.sway.poll() is not None:
-                return "exited"
-            ipc = glob.glob(os.path.join(self.run, "sway-ipc.*.sock"))
-            wl = [p for p in glob.glob(os.path.join(self.run, "wayland-*")) if not p.endswith(".lock")]
-            return (ipc[0], os.path.basename(wl[0])) if ipc and wl else None
-
-        try:
-            got = wait_for("sway", ready, 10)
-        except Failure:
-            got = "exited"
-        if got == "exited":
-            self.log.flush()
-            print("SKIP: sway cannot start here:")
-            print(open(os.path.join(self.work, "rig.log")).read()[-2000:])
-            sys.exit(77)
-        self.swaysock, self.wayland = got
+        self.sway, self.swaysock, self.wayland = self.start_headless_sway(
+            "output HEADLESS-1 resolution %dx%d position 0 0 bg #30343c solid_color\n" % OUTPUT +
+            "default_border none\ndefault_floating_border none\n" +
+            "xwayland disable\nfocus_follows_mouse no\n")
         # A pointer for sway's cursor commands to move and click with, and a keyboard.
         self.pointer = subprocess.Popen([os.path.join(self.work, "virtual_input")], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True,
@@ -108,12 +50,6 @@ class Rig:
             raise Failure("the virtual pointer and keyboard did not start")
         # The background colour is drawn by swaybg; without it the output stays black. Either way
         # the check below compares with what the desktop shows.
-
-    def swaymsg(self, *args):
-        out = subprocess.run(["swaymsg", "-s", self.swaysock, *args], capture_output=True, text=True, check=False)
-        if out.returncode != 0:
-            raise Failure("swaymsg %s: %s %s" % (" ".join(args), out.stdout, out.stderr))
-        return out.stdout
 
     def program_env(self):
         env = dict(os.environ, WAYLAND_DISPLAY=self.wayland, XDG_SESSION_TYPE="wayland",

@@ -26,14 +26,16 @@
 #include "macros/macro_image.h"
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "vkbd/daemon/state_file.h"
 
 namespace tessaron {
 namespace {
 
 using namespace std::chrono_literals;
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 constexpr auto kBound = 6s;  // no case may take longer than this
 
@@ -57,15 +59,8 @@ int MacroAreaChunks() {
   return static_cast<int>((image->size() + link::kMaxPayload - 1) / link::kMaxPayload);
 }
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  const auto bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
+using tessaron::testing::ReadBytes;
+using tessaron::testing::ReadText;
 
 // The keyboard after a restore without faults, run in-process on the same core code.
 vkbd::Memories CleanRunMemories(const std::filesystem::path& file) {
@@ -100,9 +95,7 @@ Outcome RunBounded(const std::string& program, const std::vector<std::string>& a
                                    0600);
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = testing::ArgvOf(all);
 
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();

@@ -17,6 +17,7 @@
 #include "profiles/profile_data.h"
 #include "profiles/profile_file.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace tessaron {
 namespace {
@@ -30,9 +31,6 @@ using testing::WaitUntil;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tessaron-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     const auto bin = root / "bin";
     std::filesystem::create_directories(bin / "Skins");
     std::filesystem::copy_file(TESSARON_PATH, bin / "tessaron");
@@ -61,7 +59,6 @@ class ProgramTest : public ::testing::Test {
         waitpid(pid, nullptr, 0);
       }
     }
-    std::filesystem::remove_all(root);
   }
 
   // The running instance listens once its socket exists.
@@ -82,9 +79,7 @@ class ProgramTest : public ::testing::Test {
   pid_t SpawnLogged(const std::vector<std::string>& args, const std::filesystem::path& log) {
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = testing::ArgvOf(all);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -109,7 +104,7 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return InstanceListening(); }));
   }
 
-  std::filesystem::path root;
+  testing::TempFolder root{"tessaron-program"};
   std::string socket, program;
   pid_t daemon = -1, first = -1;
 };

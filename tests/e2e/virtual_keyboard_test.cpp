@@ -15,6 +15,7 @@
 #include "profiles/device_presence.h"
 #include "support/process.h"
 #include "support/recording_window.h"
+#include "support/temp_folder.h"
 
 using enum tessaron::Reason;
 
@@ -31,9 +32,7 @@ bool Has(const RecordingWindow& window, const std::string& event) {
 }
 
 TEST(VirtualKeyboardTest, TransactionsCodesAndPresenceThroughTheDaemon) {
-  char pattern[] = "/tmp/tessaron-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const testing::TempFolder dir("tessaron-e2e");
   const std::string socket = (dir / "vkbd.sock").string();
   const std::string state_file = (dir / "state.json").string();
   setenv("TESSARON_TRANSPORT", "virtual", 1);
@@ -101,7 +100,6 @@ TEST(VirtualKeyboardTest, TransactionsCodesAndPresenceThroughTheDaemon) {
   EXPECT_TRUE(WaitUntil([&] { return transport->DeviceCount() == 0; }));
   presence.WaitIdle();
   events.WaitIdle();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

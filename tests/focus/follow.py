@@ -5,57 +5,30 @@ Run by follow_rig as an unprivileged user in a private D-Bus session. Two window
 applications come to the front in turn (xdotool under Xvfb and openbox, swaymsg under a headless
 sway); the keyboard's active profile must follow the rules that tessaronctl wrote.
 """
-import glob
 import json
 import os
 import subprocess
 import sys
 import time
 
+import desktop_session
+from desktop_session import Failure, Session
+
 FIRST, SECOND, OTHER = "org.tessaron.First", "org.tessaron.Second", "org.tessaron.Other"
 
 
-class Failure(Exception):
-    pass
-
-
 def wait_for(what, condition, bound=15.0):
-    deadline = time.monotonic() + bound
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.05)
+    return desktop_session.wait_for(what, condition, bound)
 
 
-class Rig:
+class Rig(Session):
     def __init__(self, desktop, work, shots):
+        super().__init__(work)
         self.desktop = desktop
-        self.work = work
         self.shots = shots
         self.bin = os.path.join(work, "bin")
-        self.run = os.environ["XDG_RUNTIME_DIR"]
-        self.log = open(os.path.join(work, "rig.log"), "w")
-        self.procs = []
         self.env = dict(os.environ, TESSARON_TRANSPORT="virtual", TESSARON_TRACE="profiles",
                         TESSARON_VKBD_SOCKET=os.path.join(self.run, "vkbd.sock"))
-
-    def spawn(self, argv, env=None):
-        proc = subprocess.Popen(argv, env=env or self.env, stdout=self.log, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL)
-        self.procs.append(proc)
-        return proc
-
-    def stop_all(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(3)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
 
     # --- the desktops ---
 
@@ -79,42 +52,12 @@ class Rig:
         self.spawn(["openbox", "--sm-disable"])
 
     def start_sway(self):
-        config = os.path.join(self.work, "sway.conf")
-        with open(config, "w") as f:
-            f.write("output HEADLESS-1 resolution 1280x800 position 0 0\n")
-            f.write("xwayland disable\nfocus_follows_mouse no\nfocus_on_window_activation none\n")
-        env = dict(os.environ, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                   WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
-        for name in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"):
-            env.pop(name, None)
-        sway = self.spawn(["sway", "-c", config], env=env)
-
-        def ready():
-            if sway.poll() is not None:
-                return "exited"
-            ipc = glob.glob(os.path.join(self.run, "sway-ipc.*.sock"))
-            wl = [p for p in glob.glob(os.path.join(self.run, "wayland-*")) if not p.endswith(".lock")]
-            return (ipc[0], os.path.basename(wl[0])) if ipc and wl else None
-
-        try:
-            got = wait_for("sway", ready, 10)
-        except Failure:
-            got = "exited"
-        if got == "exited":
-            self.log.flush()
-            print("SKIP: sway cannot start here:")
-            print(open(os.path.join(self.work, "rig.log")).read()[-2000:])
-            sys.exit(77)
-        self.swaysock, wayland = got
+        _, self.swaysock, wayland = self.start_headless_sway(
+            "output HEADLESS-1 resolution 1280x800 position 0 0\n"
+            "xwayland disable\nfocus_follows_mouse no\nfocus_on_window_activation none\n")
         self.env.update(WAYLAND_DISPLAY=wayland, SWAYSOCK=self.swaysock, XDG_SESSION_TYPE="wayland",
                         QT_QPA_PLATFORM="wayland")
         self.env.pop("DISPLAY", None)
-
-    def swaymsg(self, *args):
-        out = subprocess.run(["swaymsg", "-s", self.swaysock, *args], capture_output=True, text=True)
-        if out.returncode != 0:
-            raise Failure("swaymsg %s: %s %s" % (" ".join(args), out.stdout, out.stderr))
-        return out.stdout
 
     # --- windows ---
 

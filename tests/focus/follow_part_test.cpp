@@ -15,7 +15,9 @@
 #include <filesystem>
 
 #include "focus/widgets/rules_dialog.h"
+#include "support/application.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::focus {
 namespace {
@@ -41,24 +43,9 @@ class FakeSource final : public FocusSource {
   bool answers = true;
 };
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "follow_part_test";
-  static char* argv[] = {name, nullptr};
-  // Kept to the end like the other widget tests' application: destroyed at exit, it would leave
-  // Qt's font caches unreachable, which the leak checker reports.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 class FollowPartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    App();
-    dir = std::filesystem::temp_directory_path() / ("follow-part-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { tessaron::testing::EnsureApplication(); }
 
   std::unique_ptr<FollowPart> Make(SourceKind kind, FakeSource** made) {
     FollowPartContext context{*window, texts, prompter, dir / "focus-rules.ini"};
@@ -79,10 +66,11 @@ class FollowPartTest : public ::testing::Test {
     return part;
   }
 
-  std::filesystem::path dir;
+  tessaron::testing::TempFolder dir{"follow-part"};
   // Its layout file is never read: the part only binds and watches commands on it.
   std::unique_ptr<ui::CBaseDialog> window =
-      (App(), std::make_unique<ui::CBaseDialog>(0, nullptr, "main.ini"));
+      (tessaron::testing::EnsureApplication(),
+       std::make_unique<ui::CBaseDialog>(0, nullptr, "main.ini"));
   IdTexts texts;
   testing::ScriptedPrompter prompter;
   std::vector<int> switched;

@@ -16,6 +16,8 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "support/fake_transports.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 #include "vkbd/model/device_model.h"
 
 namespace tessaron::focus {
@@ -84,9 +86,7 @@ TEST(FocusRulesFile, BrokenLinesAreRefusedWithTheirNumber) {
 }
 
 TEST(FocusRulesFile, MissingFileIsNoRulesAndSavingCreatesTheFolder) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("focus-rules-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const tessaron::testing::TempFolder dir("focus-rules");
   const auto path = dir / "tessaron" / "focus-rules.ini";
   EXPECT_EQ(LoadFocusRules(path), FocusRules{});
   const FocusRules rules = Rules({{"mpv", 0}});
@@ -96,7 +96,6 @@ TEST(FocusRulesFile, MissingFileIsNoRulesAndSavingCreatesTheFolder) {
   std::string error;
   EXPECT_FALSE(LoadFocusRules(path, &error).has_value());
   EXPECT_NE(error.find("focus-rules.ini: line 2"), std::string::npos) << error;
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(FocusRulesPath([](const char* name) -> std::optional<std::string> {
               if (std::string_view(name) == "HOME") return "/home/u";
               return std::nullopt;
@@ -264,29 +263,21 @@ TEST_F(Follower, AManualChoiceDropsASwitchStillWaiting) {
 
 // The switch itself against the virtual keyboard's device model.
 TEST(KeyboardSwitch, WritesOnlyWhatChangesAndLeavesTheDefaultModeForARule) {
-  vkbd::DeviceModel model;
-  testing::LoopbackTransport transport{model};
-  ManualClock clock;
-  link::Link link{transport, clock};
-  link::CommandSet commands{link};
-  auto writes = [&transport] {
-    int count = 0;
-    for (const auto& report : transport.sent()) count += report[3] == link::kCmdWriteDeviceBlock;
-    return count;
-  };
+  testing::VirtualKeyboard keyboard;
+  auto writes = [&keyboard] { return keyboard.Sent(link::kCmdWriteDeviceBlock); };
 
-  model.PressProfile(3);  // the default mode
-  EXPECT_EQ(SwitchKeyboardTo(commands, 1), 1);
-  EXPECT_EQ(model.memories().device_block[link::kDeviceBlockActiveProfile], 1);
+  keyboard.model.PressProfile(3);  // the default mode
+  EXPECT_EQ(SwitchKeyboardTo(keyboard.commands, 1), 1);
+  EXPECT_EQ(keyboard.model.memories().device_block[link::kDeviceBlockActiveProfile], 1);
   EXPECT_EQ(writes(), 1);
-  EXPECT_EQ(SwitchKeyboardTo(commands, 1), 1);  // already there: read, not written
+  EXPECT_EQ(SwitchKeyboardTo(keyboard.commands, 1), 1);  // already there: read, not written
   EXPECT_EQ(writes(), 1);
-  EXPECT_EQ(SwitchKeyboardTo(commands, kDefaultMode), kDefaultMode);
-  EXPECT_EQ(model.memories().device_block[link::kDeviceBlockActiveProfile], 3);
-  EXPECT_EQ(SwitchKeyboardTo(commands, -1), std::nullopt);
+  EXPECT_EQ(SwitchKeyboardTo(keyboard.commands, kDefaultMode), kDefaultMode);
+  EXPECT_EQ(keyboard.model.memories().device_block[link::kDeviceBlockActiveProfile], 3);
+  EXPECT_EQ(SwitchKeyboardTo(keyboard.commands, -1), std::nullopt);
   EXPECT_EQ(writes(), 2);
-  model.SetPlugged(false);
-  EXPECT_EQ(SwitchKeyboardTo(commands, 0), std::nullopt);
+  keyboard.model.SetPlugged(false);
+  EXPECT_EQ(SwitchKeyboardTo(keyboard.commands, 0), std::nullopt);
 }
 
 }  // namespace

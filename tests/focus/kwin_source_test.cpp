@@ -20,6 +20,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "support/application.h"
+
 namespace tessaron::focus {
 namespace {
 
@@ -52,18 +54,10 @@ class FakeScripting final : public QObject {
   }
 };
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "kwin_source_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
 class KWinSource : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    tessaron::testing::EnsureApplication();
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
       GTEST_SKIP() << "dbus-daemon is not installed";
     daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});

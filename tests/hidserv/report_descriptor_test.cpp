@@ -6,6 +6,7 @@
 #include "../../hidserv/hidapi/hidraw_nodes.h"
 #include "../../hidserv/hidapi/report_descriptor.h"
 #include "descriptors.h"
+#include "support/temp_folder.h"
 
 namespace hidserv {
 namespace {
@@ -161,9 +162,7 @@ TEST(ReportDescriptorTest, LayoutsGiveIdsLengthsAndPayloadOffsets) {
 
 TEST(HidrawNodesTest, ReadsDescriptorsAndPortsFromSysfs) {
   namespace fs = std::filesystem;
-  const fs::path root =
-      fs::temp_directory_path() / ("tessaron-sysfs-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const tessaron::testing::TempFolder root("tessaron-sysfs");
   // The kernel's shape: class/hidraw/hidrawN/device -> devices/.../1-2/1-2:1.2/0003:0C45:7905.0003
   const fs::path hid = root / "devices" / "usb1" / "1-2" / "1-2:1.2" / "0003:0C45:7905.0003";
   fs::create_directories(hid);
@@ -186,7 +185,6 @@ TEST(HidrawNodesTest, ReadsDescriptorsAndPortsFromSysfs) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(nodes->PhysicalDevice(path), "");
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -33,26 +33,23 @@
 #include "keys/widgets/view_settings.h"
 #include "macros/macro_record.h"
 #include "profiles/profile_data.h"
+#include "support/application.h"
+#include "support/process.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
 namespace tessaron::keys {
 namespace {
 
+using tessaron::testing::WaitExit;
+
 pid_t SpawnFromPath(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = tessaron::testing::ArgvOf(args);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An X server of the test's own: Xvfb picks a free display and names it on a pipe.
@@ -78,21 +75,13 @@ struct XServer {
   ~XServer() {
     if (pid > 0) {
       kill(pid, SIGTERM);
-      Wait(pid);
+      WaitExit(pid);
     }
   }
 };
 
 XServer* g_server = nullptr;
 bool g_ready = false;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "key_recording_xvfb_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 using Row = std::tuple<uint16_t, uint16_t, uint32_t>;  // key code, state, delay
 
@@ -104,8 +93,8 @@ class XvfbRecording : public ::testing::Test {
     setenv("DISPLAY", g_server->display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
-    App();
-    g_ready = Wait(SpawnFromPath({"xdotool", "getmouselocation"})) == 0;
+    tessaron::testing::EnsureApplication();
+    g_ready = WaitExit(SpawnFromPath({"xdotool", "getmouselocation"})) == 0;
   }
   static void TearDownTestSuite() {
     delete g_server;
@@ -114,8 +103,6 @@ class XvfbRecording : public ::testing::Test {
 
   void SetUp() override {
     if (!g_ready) GTEST_SKIP() << "no Xvfb or xdotool";
-    char pattern[] = "/tmp/key-recording-XXXXXX";
-    dir = ::mkdtemp(pattern);
     QImage back(420, 300, QImage::Format_RGB32);
     back.fill(qRgb(30, 34, 40));
     back.save(QString::fromStdString((dir / "back.png").string()));
@@ -146,12 +133,11 @@ class XvfbRecording : public ::testing::Test {
   void TearDown() override {
     if (dialog) dialog->SendCommand(ui::kIdCancel);
     dialog.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   static int Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return Wait(SpawnFromPath(std::move(args)));
+    return WaitExit(SpawnFromPath(std::move(args)));
   }
   // Lets the events arrive until the recording holds `count` rows (or a generous bound passes).
   std::vector<Row> RowsOnceThere(size_t count) {
@@ -163,7 +149,7 @@ class XvfbRecording : public ::testing::Test {
     return rows;
   }
 
-  std::filesystem::path dir;
+  tessaron::testing::TempFolder dir{"key-recording"};
   profiles::ProfileData working;
   EnglishTextSource texts;
   tessaron::testing::ScriptedPrompter prompter;
@@ -184,12 +170,12 @@ TEST_F(XvfbRecording, AKeyHeldForASecondAndAHalfRecordsTwoActions) {
       return false;
     }
   } spy(&presses);
-  App().installEventFilter(&spy);
+  tessaron::testing::EnsureApplication().installEventFilter(&spy);
   ASSERT_EQ(Xdotool({"keydown", "w"}), 0);
   QTest::qWait(1500);
   ASSERT_EQ(Xdotool({"keyup", "w"}), 0);
   const std::vector<Row> rows = RowsOnceThere(2);
-  App().removeEventFilter(&spy);
+  tessaron::testing::EnsureApplication().removeEventFilter(&spy);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(std::get<0>(rows[0]), kW);
   EXPECT_EQ(std::get<1>(rows[0]), macros::kPress);
@@ -208,7 +194,7 @@ TEST_F(XvfbRecording, PausesAreTheTypedOnesWhileTheProgramIsBusy) {
                                       "sleep", "0.2", "keydown", "b", "keyup", "b"});
   ASSERT_GT(typist, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // busy: no event is looked at
-  ASSERT_EQ(Wait(typist), 0);
+  ASSERT_EQ(WaitExit(typist), 0);
   const std::vector<Row> rows = RowsOnceThere(4);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(std::get<0>(rows[0]), kA);
@@ -224,16 +210,16 @@ TEST_F(XvfbRecording, PausesAreTheTypedOnesWhileTheProgramIsBusy) {
 // switch does it).
 TEST_F(XvfbRecording, TheDesktopLayoutIsTheXServersKeymap) {
   const std::string display = g_server->display;
-  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "de"})), 0);
+  ASSERT_EQ(WaitExit(SpawnFromPath({"setxkbmap", "-display", display, "de"})), 0);
   auto layout = DesktopKeyLayout();
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->Legend(0x015), (LayoutLegend{"Z", ""}));
   EXPECT_EQ(layout->Name(), "German");
-  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "fr"})), 0);
+  ASSERT_EQ(WaitExit(SpawnFromPath({"setxkbmap", "-display", display, "fr"})), 0);
   layout = DesktopKeyLayout();
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->Legend(0x010), (LayoutLegend{"A", ""}));
-  ASSERT_EQ(Wait(SpawnFromPath({"setxkbmap", "-display", display, "us"})), 0);
+  ASSERT_EQ(WaitExit(SpawnFromPath({"setxkbmap", "-display", display, "us"})), 0);
   EXPECT_EQ(DesktopKeyLayout()->Legend(0x015), (LayoutLegend{"Y", ""}));
 }
 

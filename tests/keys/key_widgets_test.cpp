@@ -18,23 +18,15 @@
 #include "keys/widgets/desktop_layout.h"
 #include "keys/widgets/key_picker_dialog.h"
 #include "keys/widgets/keyboard_view.h"
-#include "link/link.h"
 #include "profiles/assignments.h"
 #include "profiles/keyboard_ops.h"
-#include "support/fake_transports.h"
+#include "support/application.h"
 #include "support/scripted_prompter.h"
-#include "vkbd/model/device_model.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 
 namespace tessaron::keys {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "key_widgets_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // Evdev positions of the keys the tests press.
 constexpr uint16_t kEvA = 30, kEvB = 48, kEvC = 46, kEvPrint = 99, kEvLeftWin = 125,
@@ -52,12 +44,10 @@ class KeySpy : public QObject {
   }
 };
 
-class KeyWidgets : public ::testing::Test {
+class KeyWidgets : public ::testing::Test, protected tessaron::testing::VirtualKeyboard {
  public:
   void SetUp() override {
-    App();
-    char pattern[] = "/tmp/key-widgets-XXXXXX";
-    dir = ::mkdtemp(pattern);
+    tessaron::testing::EnsureApplication();
     QImage back(420, 260, QImage::Format_RGB32);
     back.fill(qRgb(30, 34, 40));
     back.save(QString::fromStdString((dir / "back.png").string()));
@@ -110,7 +100,6 @@ class KeyWidgets : public ::testing::Test {
   void TearDown() override {
     view.reset();
     window.reset();
-    std::filesystem::remove_all(dir);
   }
 
   void Key(QWidget& target, uint16_t evdev, bool release, bool repeat = false) {
@@ -141,12 +130,7 @@ class KeyWidgets : public ::testing::Test {
     return record;
   }
 
-  std::filesystem::path dir;
-  vkbd::DeviceModel model{vkbd::Memories::Factory()};
-  tessaron::testing::LoopbackTransport loopback{model};
-  ManualClock clock;
-  link::Link link{loopback, clock};
-  link::CommandSet commands{link};
+  tessaron::testing::TempFolder dir{"key-widgets"};
   profiles::ProfileData working;
   link::LinkState link_state;
   tessaron::testing::ScriptedPrompter prompter;
@@ -608,7 +592,7 @@ TEST_F(KeyWidgets, UnplugClosesTheDialogKeepingItsEditAndSaysWhy) {
 TEST_F(KeyWidgets, OnScreenKeyboardButtonSaysWhenNoneIsInstalled) {
   texts.Set("IDS_KEY_NO_OSK", "Install onboard.");
   const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  ::setenv("PATH", dir.c_str(), 1);
+  ::setenv("PATH", dir.path().c_str(), 1);
   script = [&](Tessaron_DlgComposite& d) { d.SendCommand(composite_id::kKeyboardButton); };
   view->ClickKeyButton(kButtonA);
   ::setenv("PATH", path.c_str(), 1);

@@ -1,6 +1,5 @@
 #include "lighting/widgets/lighting_panel.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include "lighting/widgets/lighting_panel_ids.h"
 #include "lighting/widgets/panel_controls.h"
 #include "lighting_rig.h"
+#include "support/application.h"
 #include "support/scripted_prompter.h"
 #include "text/ini_file.h"
 #include "text/language.h"
@@ -29,14 +29,6 @@
 
 namespace tessaron::lighting::testing {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "lighting_panel_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class MemoryKey final : public text::ProgramKey {
  public:
@@ -79,10 +71,10 @@ std::string MainIni() {
 }
 
 // A fresh keyboard in profile 2 (p = 1), the window with its key buttons, the panel read in full.
-class LightingPanelTest : public ::testing::Test {
+class LightingPanelTest : public ::testing::Test, protected tessaron::testing::VirtualKeyboard {
  protected:
-  LightingPanelTest() : transport(model), link(transport, clock), commands(link) {
-    App();
+  LightingPanelTest() {
+    tessaron::testing::EnsureApplication();
     std::filesystem::create_directories(folder.path() / "Skins");
     WriteText(folder.path() / "Skins" / "Main.ini", MainIni());
     QImage background(600, 500, QImage::Format_RGB32);
@@ -117,22 +109,13 @@ class LightingPanelTest : public ::testing::Test {
   }
 
   std::string Prefix() const { return (folder.path() / "UserDengColor_").string(); }
-  void SetMemories(const std::function<void(vkbd::Memories&)>& change) {
-    vkbd::Memories m = model.memories();
-    change(m);
-    model.SetMemories(m);
-  }
   // Changes profile 2's record on the keyboard and reads it again.
   void SetRecord(const std::function<void(uint8_t*)>& change) {
     SetMemories([&](vkbd::Memories& m) { change(m.settings.data() + 42); });
     panel->OnProfileReloaded();
     Take();
   }
-  std::vector<Wire> Take() {
-    auto wires = Decode(transport.sent());
-    transport.ClearSent();
-    return wires;
-  }
+  std::vector<Wire> Take() { return TakeWires(transport); }
 
   template <class T = QWidget>
   T* Control(int id) const {
@@ -159,11 +142,6 @@ class LightingPanelTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  ManualClock clock;
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport transport;
-  link::Link link;
-  link::CommandSet commands;
   MemoryKey key;
   EnglishSystem system;
   std::unique_ptr<text::Language> language;

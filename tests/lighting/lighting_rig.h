@@ -13,8 +13,15 @@
 #include "lighting/lighting.h"
 #include "link/commands.h"
 #include "support/fake_transports.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 
 namespace tessaron::lighting::testing {
+
+using tessaron::testing::ReadText;
+using tessaron::testing::TempFolder;
+using tessaron::testing::WriteText;
 
 // One request as the keyboard saw it.
 struct Wire {
@@ -42,53 +49,24 @@ inline std::vector<uint8_t> Commands(const std::vector<Wire>& wires) {
   return out;
 }
 
-// A real folder per test for wskb.ini and the user-mode files.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lighting_XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(m_path); }
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+// Wire traffic since the last call.
+inline std::vector<Wire> TakeWires(tessaron::testing::LoopbackTransport& transport) {
+  auto wires = Decode(transport.sent());
+  transport.ClearSent();
+  return wires;
 }
 
 // The lighting model against the virtual keyboard's device model, in the given profile.
-class LightingRig : public ::testing::Test {
+class LightingRig : public ::testing::Test, protected tessaron::testing::VirtualKeyboard {
  protected:
   LightingRig()
-      : transport(model),
-        link(transport, clock),
-        commands(link),
-        lighting(
+      : lighting(
             commands, [this] { return profile; }, folder.path() / "wskb.ini", Prefix()) {}
 
   std::string Prefix() const { return (folder.path() / "UserDengColor_").string(); }
   std::filesystem::path UserFile(int n) const { return UserModeFile::PathFor(Prefix(), n); }
 
-  // Wire traffic since the last call.
-  std::vector<Wire> Take() {
-    auto wires = Decode(transport.sent());
-    transport.ClearSent();
-    return wires;
-  }
-  void SetMemories(const std::function<void(vkbd::Memories&)>& change) {
-    vkbd::Memories m = model.memories();
-    change(m);
-    model.SetMemories(m);
-  }
+  std::vector<Wire> Take() { return TakeWires(transport); }
   void SelectEffectId(int effect) {
     const int position = lighting.effect_menu().PositionOf(effect);
     ASSERT_GE(position, 0);
@@ -97,11 +75,6 @@ class LightingRig : public ::testing::Test {
 
   TempFolder folder;
   int profile = 0;
-  ManualClock clock;
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport transport;
-  link::Link link;
-  link::CommandSet commands;
   Lighting lighting;
 };
 

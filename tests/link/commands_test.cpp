@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "support/fake_transports.h"
+#include "support/virtual_keyboard.h"
 
 using enum tessaron::Reason;
 
@@ -182,38 +183,31 @@ TEST(Commands, ReadsLeaveDestinationUnchangedOnRefusal) {
 }
 
 TEST(Commands, ChunkedTransferStopsAtFirstFailureKeepingEarlierChunks) {
-  vkbd::DeviceModel model;
-  LoopbackTransport transport(model);
-  ManualClock clock;
-  Link link(transport, clock);
-  CommandSet commands(link);
+  testing::VirtualKeyboard keyboard;
   std::vector<uint8_t> data(200, 0x77);
   int reports = 0;
-  commands.SetReportObserver([&] {
-    if (++reports == 2) model.AnswerBusy(3, 0xFF);  // the third chunk meets a busy keyboard
+  keyboard.commands.SetReportObserver([&] {
+    if (++reports == 2)
+      keyboard.model.AnswerBusy(3, 0xFF);  // the third chunk meets a busy keyboard
   });
-  EXPECT_EQ(commands.WriteMacroArea(data.data(), data.size()), kBusy);
-  const auto area = model.memories().macro_area;
+  EXPECT_EQ(keyboard.commands.WriteMacroArea(data.data(), data.size()), kBusy);
+  const auto area = keyboard.model.memories().macro_area;
   EXPECT_EQ(area[111], 0x77);  // chunks 1 and 2 stay written
   EXPECT_EQ(area[112], 0x00);  // nothing after the failure
-  EXPECT_EQ(transport.sent().size(), 2u + 3u);
+  EXPECT_EQ(keyboard.transport.sent().size(), 2u + 3u);
 }
 
 TEST(Commands, DeviceBlockReadWriteRoundTripThroughModel) {
-  vkbd::DeviceModel model;
-  LoopbackTransport transport(model);
-  ManualClock clock;
-  Link link(transport, clock);
-  CommandSet commands(link);
+  testing::VirtualKeyboard keyboard;
   uint8_t block[44];
-  ASSERT_EQ(commands.ReadDeviceBlock(block), kOk);
+  ASSERT_EQ(keyboard.commands.ReadDeviceBlock(block), kOk);
   EXPECT_EQ(block[kDeviceBlockActiveProfile], 0);
   EXPECT_EQ(block[kDeviceBlockMacroCapacity], 255);
   EXPECT_EQ(block[kDeviceBlockEffects], 1);
   EXPECT_EQ(block[kDeviceBlockEffects + 18], 20);
   block[kDeviceBlockActiveProfile] = 2;
-  ASSERT_EQ(commands.WriteDeviceBlock(block), kOk);
-  EXPECT_EQ(model.memories().device_block[10], 2);
+  ASSERT_EQ(keyboard.commands.WriteDeviceBlock(block), kOk);
+  EXPECT_EQ(keyboard.model.memories().device_block[10], 2);
 }
 
 }  // namespace

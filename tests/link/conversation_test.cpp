@@ -13,27 +13,21 @@
 #include "link/conversation_lock.h"
 #include "link/link.h"
 #include "support/fake_transports.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::link {
 namespace {
 
 class ConversationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tessaron-conversation-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
-  std::filesystem::path folder;
+  tessaron::testing::TempFolder folder{"tessaron-conversation"};
   std::filesystem::path file() const { return folder / "keyboard.lock"; }
 };
 
 TEST_F(ConversationTest, LockFileIsNamedFromTheIdentityInTheRuntimeFolder) {
   const char* old = getenv("XDG_RUNTIME_DIR");
   const std::string saved = old != nullptr ? old : "";
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
   const auto a = ConversationLock::PathFor("virtual:/run/a/tessaron-vkbd.sock");
   const auto b = ConversationLock::PathFor("virtual:/run/b/tessaron-vkbd.sock");
   EXPECT_EQ(a.parent_path(), folder);

@@ -15,6 +15,7 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "support/fake_transports.h"
+#include "support/virtual_keyboard.h"
 #include "vkbd/model/device_model.h"
 
 namespace tessaron::link {
@@ -65,33 +66,29 @@ TEST(KeyboardWorker, StopLetsTheJobInHandEndAndDropsTheRest) {
 }
 
 TEST(KeyboardWorker, AStopDuringADownloadFinishesTheBlockInHandAndStartsNoOther) {
-  vkbd::DeviceModel model;
-  ManualClock clock;
-  testing::LoopbackTransport transport{model};
-  Link link{transport, clock};
-  CommandSet commands{link};
+  testing::VirtualKeyboard keyboard;
   KeyboardWorker worker;
-  commands.SetStopCheck([&] { return worker.Stopping(); });
+  keyboard.commands.SetStopCheck([&] { return worker.Stopping(); });
   const std::vector<uint8_t> area(10 * kMaxPayload, 0x5A);
   std::array<uint8_t, kKeyBlockSize> keys;
   keys.fill(0x11);
   int reports = 0;
   // The program is closed while the third report of the macro area is on its way.
-  commands.SetReportObserver([&] {
+  keyboard.commands.SetReportObserver([&] {
     if (++reports == 3) worker.Stop();
   });
   Status macro, key, end;
   worker.Post([&] {
-    commands.BeginAccess();
-    macro = commands.WriteMacroArea(area.data(), area.size());
-    key = commands.WriteKeyBlock(keys.data(), 0);
-    end = commands.EndAccess();
+    keyboard.commands.BeginAccess();
+    macro = keyboard.commands.WriteMacroArea(area.data(), area.size());
+    key = keyboard.commands.WriteKeyBlock(keys.data(), 0);
+    end = keyboard.commands.EndAccess();
   });
   worker.WaitIdle();
   EXPECT_EQ(macro, Reason::kOk);
   EXPECT_EQ(key, Reason::kNoDevice);
   EXPECT_EQ(end, Reason::kOk) << "the access bracket is closed";
-  const vkbd::Memories memories = model.memories();
+  const vkbd::Memories memories = keyboard.model.memories();
   EXPECT_TRUE(std::equal(area.begin(), area.end(), memories.macro_area.begin()));
   EXPECT_EQ(memories.key_blocks, vkbd::Memories::Factory().key_blocks);
 }

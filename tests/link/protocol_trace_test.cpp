@@ -20,13 +20,14 @@
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 using enum tessaron::Reason;
 
 namespace tessaron::link {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 using Kind = TraceEvent::Kind;
 
 TEST(ProtocolTrace, LinesReadBackAsWrittenAndBadLinesSayWhere) {

@@ -10,6 +10,7 @@
 #include "keys/english_texts.h"
 #include "link/commands.h"
 #include "support/fake_transports.h"
+#include "support/virtual_keyboard.h"
 
 using enum tessaron::Reason;
 
@@ -136,31 +137,27 @@ TEST(MacroImage, UnsoundImagesAreRefused) {
 }
 
 TEST(MacroImage, ReadBackFromTheKeyboard) {
-  vkbd::DeviceModel model;
-  testing::LoopbackTransport transport(model);
-  ManualClock clock;
-  link::Link link(transport, clock);
-  link::CommandSet commands(link);
+  testing::VirtualKeyboard keyboard;
   const size_t capacity = 255 * 128;
   std::vector<uint8_t> image;
 
-  ASSERT_EQ(ReadMacroImage(commands, capacity, image), kOk);
+  ASSERT_EQ(ReadMacroImage(keyboard.commands, capacity, image), kOk);
   EXPECT_TRUE(image.empty());  // factory area: no magic
 
   const std::vector<MacroRecord> table = {Record(u"M", {{100, 0x01E, kPress}})};
   const auto written = BuildMacroImage(table, true);
-  ASSERT_EQ(commands.WriteMacroArea(written->data(), written->size()), kOk);
-  ASSERT_EQ(ReadMacroImage(commands, capacity, image), kOk);
+  ASSERT_EQ(keyboard.commands.WriteMacroArea(written->data(), written->size()), kOk);
+  ASSERT_EQ(ReadMacroImage(keyboard.commands, capacity, image), kOk);
   EXPECT_EQ(image, *written);
 
   std::vector<uint8_t> huge = *written;
   PutU16(&huge[2], 0xF000);  // claims more than the area holds
-  ASSERT_EQ(commands.WriteMacroArea(huge.data(), huge.size()), kOk);
-  ASSERT_EQ(ReadMacroImage(commands, capacity, image), kOk);
+  ASSERT_EQ(keyboard.commands.WriteMacroArea(huge.data(), huge.size()), kOk);
+  ASSERT_EQ(ReadMacroImage(keyboard.commands, capacity, image), kOk);
   EXPECT_TRUE(image.empty());
 
-  model.SetPlugged(false);
-  EXPECT_NE(ReadMacroImage(commands, capacity, image), kOk);
+  keyboard.model.SetPlugged(false);
+  EXPECT_NE(ReadMacroImage(keyboard.commands, capacity, image), kOk);
 }
 
 }  // namespace

@@ -9,20 +9,17 @@
 #include "profiles/device_presence.h"
 #include "support/fake_transports.h"
 #include "support/recording_window.h"
+#include "support/virtual_keyboard.h"
 #include "vkbd/model/device_model.h"
 
 namespace tessaron::profiles {
 namespace {
 
-using link::CommandSet;
 using link::kCmdReadDefaultKeyBlock;
 using link::kCmdReadDeviceBlock;
 using link::kDeviceBlockMacroCapacity;
 using link::KeyboardWorker;
 using link::kMacroCapacityUnit;
-using link::Link;
-using link::Report;
-using tessaron::testing::LoopbackTransport;
 using tessaron::testing::RecordingWindow;
 using Events = std::vector<std::string>;
 
@@ -38,25 +35,16 @@ vkbd::Memories Keyboard() {
   return m;
 }
 
-class DevicePresenceTest : public ::testing::Test {
+class DevicePresenceTest : public ::testing::Test, protected tessaron::testing::VirtualKeyboard {
  protected:
-  vkbd::DeviceModel model{Keyboard()};
-  ManualClock clock;
-  LoopbackTransport transport{model};
-  Link link{transport, clock};
-  CommandSet commands{link};
+  DevicePresenceTest() : VirtualKeyboard(Keyboard()) {}
+
   PresenceState state;
   RecordingWindow window;
   KeyboardWorker worker;
   DevicePresence presence{state, commands, window, clock, worker};
 
   void SetUp() override { state.init_complete = true; }
-
-  size_t Sent(uint8_t command) const {
-    const auto sent = transport.sent();
-    return static_cast<size_t>(
-        std::count_if(sent.begin(), sent.end(), [&](const Report& r) { return r[3] == command; }));
-  }
 };
 
 TEST_F(DevicePresenceTest, CountSequences) {
@@ -104,8 +92,8 @@ TEST_F(DevicePresenceTest, ArrivalReadsTheKeyboardAndRemovalForgetsTheProfile) {
   EXPECT_EQ(after[378], before[378]);
   EXPECT_EQ(after[379], before[379]);
   EXPECT_EQ(state.macro_capacity.load(), kCapacityUnits * 128u);
-  EXPECT_EQ(Sent(kCmdReadDefaultKeyBlock), 7u);
-  EXPECT_EQ(Sent(kCmdReadDeviceBlock), 1u);
+  EXPECT_EQ(Sent(kCmdReadDefaultKeyBlock), 7);
+  EXPECT_EQ(Sent(kCmdReadDeviceBlock), 1);
 
   transport.ClearSent();
   presence.Handle(1);

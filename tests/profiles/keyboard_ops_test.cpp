@@ -13,13 +13,14 @@
 #include "profiles/profile_file.h"
 #include "support/fake_transports.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::profiles {
 namespace {
 
+using tessaron::testing::TempFolder;
 using testing::Assign;
 using testing::EntryIndex;
-using testing::TempFolder;
 
 // Forwards to the device model, refusing to send the reports a test picks.
 class FaultyTransport final : public link::Transport {

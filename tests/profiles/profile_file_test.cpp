@@ -9,13 +9,14 @@
 #include "base/bytes.h"
 #include "profile_fixture.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 namespace tessaron::profiles {
 namespace {
 
+using tessaron::testing::TempFolder;
 using testing::Assign;
 using testing::EntryIndex;
-using testing::TempFolder;
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;

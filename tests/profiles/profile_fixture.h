@@ -1,10 +1,7 @@
 #pragma once
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "keys/key_assignment.h"
 #include "keys/key_tables.h"
@@ -12,24 +9,6 @@
 #include "profiles/profile_data.h"
 
 namespace tessaron::profiles::testing {
-
-// A private folder under the system's temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaron-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-  }
-  const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 inline macros::MacroRecord SampleMacro(uint16_t id, std::u16string_view name, int actions,
                                        uint8_t cycles) {

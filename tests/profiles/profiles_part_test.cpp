@@ -1,6 +1,7 @@
 #include "profiles/widgets/profiles_part.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -18,15 +19,18 @@
 #include "profile_fixture.h"
 #include "profiles/profile_file.h"
 #include "profiles/widgets/profile_dialog.h"
+#include "support/application.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 #include "window_fixture.h"
 
 namespace tessaron::profiles {
 namespace {
 
+using tessaron::testing::TempFolder;
+using tessaron::testing::VirtualKeyboard;
 using testing::Assign;
 using testing::EntryIndex;
-using testing::TempFolder;
-using testing::VirtualKeyboard;
 
 constexpr uint16_t kKeyA = 0x01E;
 
@@ -69,7 +73,7 @@ class ObservedPrompter final : public Prompter {
 class ProfilesPartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::App();
+    tessaron::testing::EnsureApplication();
     testing::WriteSkin(program.path());
     for (int i = 1; i <= 3; ++i)
       texts.Set("IDS_MAIN_PROFILE" + std::to_string(i), "Profile " + std::to_string(i));
@@ -109,7 +113,7 @@ class ProfilesPartTest : public ::testing::Test {
     worker.WaitIdle();
     QCoreApplication::processEvents();
     part->RebuildProfileMenu();
-    kb.loopback.ClearSent();
+    kb.transport.ClearSent();
     redraws = 0;
   }
 
@@ -209,7 +213,7 @@ TEST_F(ProfilesPartTest, MenuItemsSwitchAndTheFirstLeavesTheKeyboardAlone) {
   EXPECT_EQ(TickedPosition(), 3);
   EXPECT_EQ(redraws, 1);
 
-  kb.loopback.ClearSent();
+  kb.transport.ClearSent();
   Menu().actions()[0]->trigger();  // 9000
   EXPECT_EQ(kb.Sent(link::kCmdWriteDeviceBlock), 0);
   EXPECT_EQ(KeyboardProfile(), 1);
@@ -223,7 +227,7 @@ TEST_F(ProfilesPartTest, ProfileButtonSwitchesButTheActiveOneDoesNothing) {
   EXPECT_EQ(Button(kIdProfileButton1 + 2)->text(), "Profile 3");
   window->SendCommand(kIdProfileButton1);  // profile 0 is active, as last read
   worker.WaitIdle();
-  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_TRUE(kb.transport.sent().empty());
   EXPECT_EQ(redraws, 0);
   EXPECT_EQ(lighting_refreshes, 1);
   EXPECT_EQ(lighting_switches, 0);
@@ -260,7 +264,7 @@ TEST_F(ProfilesPartTest, SwitchIsRefusedWhileTheAssignmentDialogIsOpen) {
             std::vector<std::string>{
                 "When fast switch scene mode, you must first close the editor dialog box."});
   EXPECT_TRUE(prompter.questions.empty());
-  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_TRUE(kb.transport.sent().empty());
   EXPECT_EQ(redraws, 0);
 }
 
@@ -284,13 +288,13 @@ TEST_F(ProfilesPartTest, UnappliedChangesNoDiscardsThemYesWritesThemToTheOldProf
   EXPECT_EQ(KeyboardProfile(), 0);
   Assign(working, 0, kKeyA, keys::kEntryDisabled, 0);
   apply_enabled = true;
-  kb.loopback.ClearSent();
+  kb.transport.ClearSent();
   prompter.yes_no = {true};
   EXPECT_EQ(part->SwitchProfile(2), 1);
   EXPECT_EQ(applies, 1);
   EXPECT_NE(KeyBlock(0), block0);
   EXPECT_EQ(KeyboardProfile(), 2);
-  const auto sent = kb.Commands();
+  const auto sent = kb.SentCommands();
   const auto key_write = std::find(sent.begin(), sent.end(), link::kCmdWriteKeyBlock);
   const auto profile_write = std::find(sent.begin(), sent.end(), link::kCmdWriteDeviceBlock);
   ASSERT_NE(key_write, sent.end());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,31 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "link/commands.h"
-#include "link/link.h"
 #include "profiles/device_presence.h"
-#include "support/fake_transports.h"
+#include "support/files.h"
 #include "support/scripted_prompter.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/main_window_part.h"
 
-// A program folder with a small skin, a window whose parts bind their commands on it like the
-// main window's do, and the virtual keyboard behind the real command set.
+// A program folder with a small skin, and a window whose parts bind their commands on it like the
+// main window's do.
 namespace tessaron::profiles::testing {
 
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-inline void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using tessaron::testing::WriteText;
 
 inline void WritePicture(const std::filesystem::path& file, int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -79,29 +64,6 @@ class PartWindow final : public ui::CBaseDialog {
  public:
   explicit PartWindow(const std::filesystem::path& program_dir)
       : ui::CBaseDialog(102, nullptr, program_dir / "Skins" / "Main.ini") {}
-};
-
-struct VirtualKeyboard {
-  vkbd::DeviceModel model;
-  tessaron::testing::LoopbackTransport loopback{model};
-  ManualClock clock;
-  link::Link link{loopback, clock};
-  link::CommandSet commands{link};
-
-  int ActiveProfile() const {
-    return model.memories().device_block[link::kDeviceBlockActiveProfile];
-  }
-  // How many reports of a command were sent.
-  int Sent(uint8_t command) const {
-    int count = 0;
-    for (const auto& report : loopback.sent()) count += report[3] == command ? 1 : 0;
-    return count;
-  }
-  std::vector<uint8_t> Commands() const {
-    std::vector<uint8_t> sent;
-    for (const auto& report : loopback.sent()) sent.push_back(report[3]);
-    return sent;
-  }
 };
 
 // Runs the event loop until `done` holds; false when it did not within `limit_ms`.

@@ -4,25 +4,19 @@
 
 #include <fstream>
 
+#include "support/files.h"
+#include "support/temp_folder.h"
+
 namespace tessaron::text {
 namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("ini_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    path = dir / "test.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { path = dir / "test.ini"; }
   void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  std::string ReadBack() {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::filesystem::path dir, path;
+  std::string ReadBack() { return tessaron::testing::ReadText(path); }
+  tessaron::testing::TempFolder dir{"ini-test"};
+  std::filesystem::path path;
 };
 
 TEST_F(IniFileTest, ProfileStringSemantics) {
@@ -86,7 +80,7 @@ TEST_F(IniFileTest, ADamagedHeaderOrLoneCarriageReturnReadsTheSameAfterAWrite) {
       {"[S]\rA=1\rB=2\r\n", "S", "B", "2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.text));
+    SCOPED_TRACE(::testing::PrintToString(c.text));
     Write(c.text);
     IniFile ini(path);
     EXPECT_EQ(ini.GetString(c.section, c.key, "missing"), c.value);

@@ -12,6 +12,7 @@
 
 #include "base/format_text.h"
 #include "keys/key_tables.h"
+#include "support/files.h"
 #include "text/ini_file.h"
 #include "text/language.h"
 
@@ -23,10 +24,7 @@ std::filesystem::path ProgramDir() {
   return dir != nullptr && *dir != '\0' ? dir : TESSARON_TEST_PROGRAM_DIR;
 }
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tessaron::testing::ReadText;
 
 bool IsUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
@@ -99,7 +97,7 @@ class LanguageFileTest : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(LanguageFileTest, HasEveryTextWithItsConversions) {
   const std::filesystem::path path = LanguageFilePath(ProgramDir(), GetParam());
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
-  const std::string raw = ReadWhole(path);
+  const std::string raw = ReadText(path);
   EXPECT_TRUE(IsUtf8(raw)) << path;
 
   const std::map<std::string, int> keys = RawKeys(raw, kTextSection);

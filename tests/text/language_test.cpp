@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace tessaron::text {
 namespace {
 
@@ -36,10 +38,6 @@ class FixedSystemLanguage : public SystemLanguage {
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("language_test_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Skins");
     for (int i = 0; i < kShippedLanguages; ++i) {
       const uint32_t id = kSupportedLanguages[static_cast<size_t>(i)];
@@ -49,12 +47,11 @@ class LanguageTest : public ::testing::Test {
                                            "\n[Mode]\n1=wave-" + name + "\n");
     }
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   static void Write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
 
-  std::filesystem::path dir;
+  tessaron::testing::TempFolder dir{"language-test"};
   MemoryProgramKey key;
   FixedSystemLanguage system;
 };

@@ -5,21 +5,17 @@
 
 #include <fstream>
 
+#include "support/temp_folder.h"
+
 namespace tessaron::text {
 namespace {
 
 class SkinLayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("skin_layout_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    path = dir / "Main.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { path = dir / "Main.ini"; }
   void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  std::filesystem::path dir, path;
+  tessaron::testing::TempFolder dir{"skin-layout"};
+  std::filesystem::path path;
 };
 
 TEST(SkinRectTest, ParsesLikeScanf) {

@@ -12,22 +12,11 @@
 #include <cmath>
 #include <functional>
 
+#include "support/application.h"
 #include "ui/widgets/qt_prompter.h"
 
 namespace tessaron::ui {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "app_style_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* made = new QApplication(argc, argv);
-    ApplySkinStyle(*made);
-    return made;
-  }();
-  return *app;
-}
 
 double Luminance(const QColor& colour) {
   const auto channel = [](double c) {
@@ -45,7 +34,7 @@ double Contrast(const QColor& a, const QColor& b) {
 // Every text the palette draws stands out from what it is drawn on, in every state a window can
 // be in; disabled texts may be dimmer but still readable.
 TEST(AppStyle, EveryTextOfThePaletteIsReadableOnItsBackground) {
-  App();
+  tessaron::testing::EnsureApplication(ApplySkinStyle);
   struct Pair {
     QPalette::ColorRole text, background;
     double normal, disabled;
@@ -63,7 +52,7 @@ TEST(AppStyle, EveryTextOfThePaletteIsReadableOnItsBackground) {
   const QPalette palette = QApplication::palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     for (const Pair& p : pairs) {
-      SCOPED_TRACE(testing::Message()
+      SCOPED_TRACE(::testing::Message()
                    << "group " << group << ", text role " << p.text << " on role " << p.background);
       EXPECT_GE(Contrast(palette.color(group, p.text), palette.color(group, p.background)),
                 group == QPalette::Disabled ? p.disabled : p.normal);
@@ -76,7 +65,7 @@ TEST(AppStyle, EveryTextOfThePaletteIsReadableOnItsBackground) {
 
 // A long drop-down list opens below its box and scrolls, instead of covering the screen.
 TEST(AppStyle, LongDropDownListOpensBelowItsBoxAndScrolls) {
-  App();
+  tessaron::testing::EnsureApplication(ApplySkinStyle);
   QWidget window;
   window.setGeometry(100, 100, 400, 300);
   auto* box = new QComboBox(&window);
@@ -100,7 +89,7 @@ TEST(AppStyle, LongDropDownListOpensBelowItsBoxAndScrolls) {
 // Message boxes and questions sit in the middle of the window they belong to, whole on its
 // screen, and carry the window's title.
 TEST(AppStyle, MessageBoxesAreCentredOnTheirWindowAndTitled) {
-  App();
+  tessaron::testing::EnsureApplication(ApplySkinStyle);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   struct Case {
     const char* what;

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <QSettings>
+
+#include "support/temp_folder.h"
 
 namespace tessaron::ui {
 namespace {
 
 TEST(QtProgramKey, StoresTheLanguageValue) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath(QStringLiteral("Brellan.conf"));
+  const tessaron::testing::TempFolder dir("qt-language");
+  const QString path = QString::fromStdString((dir / "Brellan.conf").string());
   {
     SettingsStore store(std::make_unique<QSettings>(path, QSettings::IniFormat));
     QtProgramKey key(store);
@@ -34,15 +35,14 @@ TEST(QtProgramKey, StoresTheLanguageValue) {
 }
 
 TEST(QtProgramKey, FeedsTheLanguageTables) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  SettingsStore store(
-      std::make_unique<QSettings>(dir.filePath(QStringLiteral("k.conf")), QSettings::IniFormat));
+  const tessaron::testing::TempFolder dir("qt-language");
+  SettingsStore store(std::make_unique<QSettings>(QString::fromStdString((dir / "k.conf").string()),
+                                                  QSettings::IniFormat));
   QtProgramKey key(store);
   struct Spanish : text::SystemLanguage {
     uint16_t DefaultLanguageId() const override { return 0x0C0A; }
   } system;
-  text::Language language(dir.path().toStdString(), key, system);
+  text::Language language(dir, key, system);
   EXPECT_EQ(language.Index(), 2);
   EXPECT_EQ(key.ReadDword("dwLanguageId"), 0x040Au);
 }

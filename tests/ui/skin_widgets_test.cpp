@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/application.h"
+#include "support/temp_folder.h"
 #include "ui/widgets/base_dialog.h"
 #include "ui/widgets/png_button.h"
 #include "ui/widgets/qt_prompter.h"
@@ -21,14 +23,6 @@
 
 namespace tessaron::ui {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "skin_widgets_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A picture in which every pixel differs from its neighbours, so any wrong origin shows.
 QImage Pattern(int width, int height, int seed) {
@@ -48,14 +42,7 @@ QImage Grab(QWidget& widget) {
 
 class SkinWidgetsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    App();
-    dir = std::filesystem::temp_directory_path() /
-          ("skin_widgets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { tessaron::testing::EnsureApplication(); }
   std::filesystem::path WriteIni(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
     return dir / name;
@@ -63,7 +50,7 @@ class SkinWidgetsTest : public ::testing::Test {
   void Save(const QImage& image, const std::string& name, const char* format = "PNG") {
     ASSERT_TRUE(image.save(QString::fromStdString((dir / name).string()), format));
   }
-  std::filesystem::path dir;
+  tessaron::testing::TempFolder dir{"skin-widgets"};
 };
 
 TEST_F(SkinWidgetsTest, ImageButtonShowsItsAreaOfEachStatePicture) {

@@ -13,11 +13,14 @@
 #include "profiles/profile_file.h"
 #include "profiles/profile_fixture.h"
 #include "profiles/window_fixture.h"
+#include "support/application.h"
+#include "support/temp_folder.h"
+#include "support/virtual_keyboard.h"
 
 namespace tessaron::update {
 namespace {
 
-using profiles::testing::TempFolder;
+using tessaron::testing::TempFolder;
 
 class MemorySetting final : public UpdaterSetting {
  public:
@@ -32,7 +35,7 @@ class MemorySetting final : public UpdaterSetting {
 class UpdateDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    profiles::testing::App();
+    tessaron::testing::EnsureApplication();
     profiles::testing::WriteSkin(program.path());
     std::filesystem::create_directories(program.path() / "Package");
     for (const char* id : {kBackupDoneId, kBackupFailedId, kNoUpdaterId, kNoBootModeId,
@@ -63,7 +66,7 @@ class UpdateDialogTest : public ::testing::Test {
   QString TextArea() const { return dialog->ControlAs<QLabel>(kIdUpdateText)->text(); }
 
   TempFolder program;
-  profiles::testing::VirtualKeyboard kb;
+  tessaron::testing::VirtualKeyboard kb;
   tessaron::testing::ScriptedPrompter prompter;
   keys::EnglishTextSource texts;
   MemorySetting setting;
@@ -97,7 +100,7 @@ TEST_F(UpdateDialogTest, WithoutAnUpdaterItSaysSoAndTheKeyboardStaysInNormalMode
     std::filesystem::remove(program.path() / "Package" / "gone");
     dialog->SendCommand(kIdUpdateStart);
     EXPECT_EQ(prompter.messages, std::vector<std::string>{kNoUpdaterId});
-    EXPECT_TRUE(kb.loopback.sent().empty());
+    EXPECT_TRUE(kb.transport.sent().empty());
     EXPECT_FALSE(kb.model.boot_mode());
     EXPECT_TRUE(dialog->isVisible());
   }
@@ -128,7 +131,7 @@ TEST_F(UpdateDialogTest, UpdateStartsTheNamedUpdaterThenEntersBootModeOnceAndClo
   dialog->SendCommand(kIdUpdateStart);
   EXPECT_TRUE(prompter.messages.empty());
   EXPECT_EQ(order, std::vector<std::string>{"started"});
-  EXPECT_EQ(kb.Commands(), std::vector<uint8_t>{link::kCmdEnterBootMode});
+  EXPECT_EQ(kb.SentCommands(), std::vector<uint8_t>{link::kCmdEnterBootMode});
   EXPECT_TRUE(kb.model.boot_mode());
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(setting.value, updater.string());
@@ -168,7 +171,7 @@ TEST_F(UpdateDialogTest, AFailedHandOverNeverLeavesTheKeyboardInBootMode) {
   dialog->SendCommand(kIdUpdateStart);
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(prompter.messages, std::vector<std::string>{kNotStartedId});
-  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_TRUE(kb.transport.sent().empty());
   EXPECT_FALSE(kb.model.boot_mode());
   EXPECT_TRUE(dialog->isVisible());
 
@@ -187,7 +190,7 @@ TEST_F(UpdateDialogTest, AFailedHandOverNeverLeavesTheKeyboardInBootMode) {
   dialog->SendCommand(kIdUpdateCancel);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(kb.model.boot_mode());
-  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_TRUE(kb.transport.sent().empty());
 }
 
 TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
@@ -217,7 +220,7 @@ TEST_F(UpdateDialogTest, BackupReportsWhetherTheFileWasWritten) {
   profiles::ProfileData loaded;
   EXPECT_EQ(profiles::LoadProfileFile(program.path() / "saved.fwc", loaded), Reason::kOk);
   EXPECT_EQ(loaded.macros().size(), 2u);
-  EXPECT_TRUE(kb.loopback.sent().empty());
+  EXPECT_TRUE(kb.transport.sent().empty());
   std::filesystem::permissions(read_only, std::filesystem::perms::owner_all);
 }
 

@@ -8,6 +8,7 @@
 
 #include "link/protocol.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 #include "vkbd/daemon/cli.h"
 #include "vkbd/daemon/server.h"
 #include "vkbd/daemon/state_file.h"
@@ -17,13 +18,7 @@ namespace {
 
 class DaemonTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir;
-  void SetUp() override {
-    char pattern[] = "/tmp/tessaron-vkbd-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  tessaron::testing::TempFolder dir{"tessaron-vkbd-test"};
 };
 
 TEST_F(DaemonTest, DumpIsLowercaseHexOfEveryMemory) {
