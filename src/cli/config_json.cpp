@@ -281,7 +281,7 @@ class PositionScan {
   }
   std::string_view StringToken() {
     const size_t start = m_at++;
-    while (m_at < m_text.size() && m_text[m_at] != '"') m_at += m_text[m_at] == '\\' ? 2 : 1;
+    while (m_at < m_text.size() && m_text[m_at] != '"') m_at += m_text[m_at] == '\\' ? 2u : 1u;
     ++m_at;
     return m_text.substr(start, m_at - start);
   }

@@ -11,9 +11,11 @@
 namespace tessaron::focus {
 namespace {
 
+// The names are short literals; the request carries their length in 16 bits.
 xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  const auto length = static_cast<uint16_t>(std::strlen(name));
   xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
   const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
@@ -27,7 +29,10 @@ std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom, 
   std::string value;
   if (reply != nullptr && reply->type != XCB_ATOM_NONE) {
     const int length = xcb_get_property_value_length(reply);
-    if (length > 0) value.assign(static_cast<const char*>(xcb_get_property_value(reply)), length);
+    if (length > 0) {
+      value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   static_cast<size_t>(length));
+    }
   }
   std::free(reply);
   return value;

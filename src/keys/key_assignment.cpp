@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kSlotSize = 3;
 
 void WriteGCodes(LayerBytes layer) {
-  for (int i = 0; i < 2 * kGKeysPerBank; ++i) {
+  for (size_t i = 0; i < 2 * kGKeysPerBank; ++i) {
     const uint16_t code = i < kGKeysPerBank
                               ? static_cast<uint16_t>(kGCodeBankA + i)
                               : static_cast<uint16_t>(kGCodeBankB + i - kGKeysPerBank);

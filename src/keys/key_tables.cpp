@@ -219,7 +219,7 @@ constexpr std::array<MediaFunction, kMediaCount> kMedia = {{
 
 constexpr std::array<uint8_t, 256> BuildVirtualKeyMap() {
   std::array<uint8_t, 256> map{};
-  for (int index = kKeyTableSize - 1; index > 0; --index) {
+  for (size_t index = kKeyTableSize - 1; index > 0; --index) {
     if (kKeyTable[index].key_id != kNoKeyId) map[kKeyTable[index].vk] = static_cast<uint8_t>(index);
   }
   map[0x10] = 0x2A;
@@ -230,8 +230,8 @@ constexpr std::array<uint8_t, 256> BuildVirtualKeyMap() {
   map[0x8C] = 0xD3;
   map[0x9C] = 0xD4;
   map[0x9D] = 0xD5;
-  for (int vk :
-       {0x01, 0x02, 0x04, 0x88, 0x89, 0x8A, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9E, 0x9F, 0xFF}) {
+  for (const uint8_t vk : std::to_array<uint8_t>(
+           {0x01, 0x02, 0x04, 0x88, 0x89, 0x8A, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9E, 0x9F, 0xFF})) {
     map[vk] = 0;
   }
   return map;

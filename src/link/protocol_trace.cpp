@@ -258,8 +258,9 @@ int ReplayTransport::WriteOne(const uint8_t* report) {
 
 size_t ReplayTransport::remaining() const {
   size_t n = 0;
-  for (size_t i = m_next; i < m_events.size(); ++i)
-    n += m_events[i].kind == TraceEvent::Kind::kOut ? 1 : 0;
+  for (size_t i = m_next; i < m_events.size(); ++i) {
+    if (m_events[i].kind == TraceEvent::Kind::kOut) ++n;
+  }
   return n;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,8 @@ Status ReadKeyboardImage(const KeyboardContext& keyboard, KeyboardImage& out) {
   const link::Conversation conversation(keyboard.commands.link());
   out.key_maps.assign(keys::kKeyMapWireSize * keys::kDownloadedLayers, 0);
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
-    Status result =
-        keyboard.commands.ReadKeyBlock(out.key_maps.data() + b * keys::kKeyMapWireSize, b);
+    Status result = keyboard.commands.ReadKeyBlock(
+        out.key_maps.data() + static_cast<size_t>(b) * keys::kKeyMapWireSize, b);
     if (!result.ok()) return result;
   }
   return macros::ReadMacroImage(keyboard.commands, keyboard.macro_capacity, out.macro_area);
@@ -133,8 +134,8 @@ void InstallKeyboardImage(const KeyboardImage& image, const keys::KeyMap& defaul
   out.InstallDefault();
   std::fill(out.table().begin(), out.table().end(), uint8_t{0});
   for (int b = 0; b < keys::kDownloadedLayers; ++b) {
-    keys::DecodeKeyMap(image.key_maps.data() + b * keys::kKeyMapWireSize, default_map,
-                       out.layer(b));
+    keys::DecodeKeyMap(image.key_maps.data() + static_cast<size_t>(b) * keys::kKeyMapWireSize,
+                       default_map, out.layer(b));
   }
   if (auto table = macros::RebuildMacroRecords(image.macro_area, texts)) out.macros().swap(*table);
   WriteFileHeader(out.header_block().data(), static_cast<uint16_t>(out.macros().size()), 0);
@@ -169,7 +170,8 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
   for (const auto& record : kept_macros)
     kept_bytes.push_back(macros::MacroEntryBytes(record, names));
   std::vector<bool> kept_used(kept_macros.size(), false);
-  std::vector<int> source(read_macros.size(), -1);  // the kept record at each keyboard position
+  // The kept record at each keyboard position.
+  std::vector<std::optional<size_t>> source(read_macros.size());
   for (size_t p = 0; p < read_macros.size(); ++p) {
     const auto stored = macros::ImageMacroEntry(keyboard.macro_area, p);
     auto matches = [&](size_t k) {
@@ -177,17 +179,18 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
              std::equal(stored.begin(), stored.end(), kept_bytes[k].begin(), kept_bytes[k].end());
     };
     // The same position first, so that equal macros keep their order.
-    int found = p < kept_macros.size() && matches(p) ? static_cast<int>(p) : -1;
-    for (size_t k = 0; found < 0 && k < kept_macros.size(); ++k) {
-      if (matches(k)) found = static_cast<int>(k);
+    std::optional<size_t> found;
+    if (p < kept_macros.size() && matches(p)) found = p;
+    for (size_t k = 0; !found && k < kept_macros.size(); ++k) {
+      if (matches(k)) found = k;
     }
     source[p] = found;
-    if (found >= 0) kept_used[static_cast<size_t>(found)] = true;
+    if (found) kept_used[*found] = true;
   }
   macros::MacroTable merged(read_macros.size());
   for (size_t p = 0; p < merged.size(); ++p) {
-    merged[p] = source[p] >= 0 ? kept_macros[static_cast<size_t>(source[p])] : read_macros[p];
-    if (source[p] < 0) merged[p].id = 0;  // given below, clear of the kept ids
+    merged[p] = source[p] ? kept_macros[*source[p]] : read_macros[p];
+    if (!source[p]) merged[p].id = 0;  // given below, clear of the kept ids
   }
   const keys::MacroPositionOf position_of = [&merged](uint32_t id) {
     for (size_t i = 0; i < merged.size(); ++i) {
@@ -201,14 +204,15 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
   std::vector<bool> agrees(keys::kEntryCount, true);
   for (int layer = 0; layer < keys::kDownloadedLayers; ++layer) {
     const keys::KeyMap ours = keys::EncodeKeyMap(kept.layer(layer), default_map, position_of);
-    const uint8_t* theirs = keyboard.key_maps.data() + layer * keys::kKeyMapWireSize;
+    const uint8_t* theirs =
+        keyboard.key_maps.data() + static_cast<size_t>(layer) * keys::kKeyMapWireSize;
     for (size_t s = 0; s < keys::kKeyMapSlots; ++s) {
       const uint8_t index = keys::KeyCodeToIndex(keys::SlotKey(default_map.data() + 3 * s));
       if (index == 0) continue;
-      const int entry = layer * keys::kEntriesPerLayer + index;
-      has_slot[static_cast<size_t>(entry)] = true;
+      const size_t entry = static_cast<size_t>(layer) * keys::kEntriesPerLayer + index;
+      has_slot[entry] = true;
       if (!std::equal(ours.begin() + 3 * s, ours.begin() + 3 * s + 3, theirs + 3 * s)) {
-        agrees[static_cast<size_t>(entry)] = false;
+        agrees[entry] = false;
       }
     }
   }
@@ -230,11 +234,11 @@ void MergeKeyboardConfiguration(const ProfileData& kept, const KeyboardImage& ke
   }
   // The keyboard's own macros take their position + 1 as id, as a plain read-back does, unless a
   // kept record has it.
-  auto id_taken = [&merged](uint32_t id) {
+  auto id_taken = [&merged](size_t id) {
     return std::any_of(merged.begin(), merged.end(), [id](const auto& r) { return r.id == id; });
   };
   for (size_t p = 0; p < read_macros.size(); ++p) {
-    if (source[p] < 0 && !id_taken(p + 1)) merged[p].id = static_cast<uint16_t>(p + 1);
+    if (!source[p] && !id_taken(p + 1)) merged[p].id = static_cast<uint16_t>(p + 1);
   }
   for (size_t p = 0; p < read_macros.size(); ++p) {
     if (merged[p].id == 0) merged[p].id = macros::AllocateMacroId(merged);
