@@ -462,7 +462,7 @@ void Tessaron_DlgComposite::EnableApply(bool on) {
   if (QWidget* apply = Control(kApply)) apply->setEnabled(on);
 }
 
-// --- Capture and recording ---
+// --- Capture ---
 
 bool Tessaron_DlgComposite::OnCapturedKey(const ui::CapturedKey& key) {
   if (!isVisible()) return false;
