@@ -3,4 +3,4 @@
 set(TESSARON_LAYERS base text link keys macros profiles lighting focus update app cli)
 # The folders' widgets/ folders, from the bottom up. Widgets sit above every Qt-free folder but the
 # command line, and may include the widgets before them.
-set(TESSARON_WIDGET_LAYERS ui keys profiles lighting focus update app)
+set(TESSARON_WIDGET_LAYERS ui macros keys profiles lighting focus update app)

@@ -51,7 +51,16 @@ bool LayoutDependent(uint16_t key_code) {
          key_code == 0x056 || key_code == 0x073 || key_code == 0x07D;
 }
 
+std::unique_ptr<KeyLayout>& Active() {
+  static std::unique_ptr<KeyLayout> layout;
+  return layout;
+}
+
 }  // namespace
+
+const KeyLayout* ActiveKeyLayout() { return Active().get(); }
+
+void SetActiveKeyLayout(std::unique_ptr<KeyLayout> layout) { Active() = std::move(layout); }
 
 uint16_t EvdevFromKeyCode(uint16_t key_code) {
   static const std::array<uint16_t, 0x200> table = [] {

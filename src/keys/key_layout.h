@@ -48,6 +48,10 @@ class KeyLayout {
   uint32_t m_group;
 };
 
+// The layout every key label of the program follows; nullptr for the language's names.
+const KeyLayout* ActiveKeyLayout();
+void SetActiveKeyLayout(std::unique_ptr<KeyLayout> layout);
+
 // The name shown for a key: the layout's symbol where it has one, else the language's name.
 std::string KeyLabel(uint16_t key_code, const TextSource& texts, const KeyLayout* layout);
 

@@ -1,18 +1,14 @@
 #include "keys/widgets/composite_dialog.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,10 +31,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-constexpr int kMacroEditorKeyCount = 106;  // key ids 0x0000..0x0069
-const QString kPressText = QStringLiteral("\u2193");
-const QString kReleaseText = QStringLiteral("  \u2191");
-const QColor kGreyText(0xA0, 0xA4, 0xAC);
 constexpr char kCaptureHintFallback[] =
     "Keys the desktop keeps for itself (often Print Screen, the Super key or Alt+Tab) may not "
     "reach this window. The on-screen keyboard can type them.";
@@ -49,26 +41,12 @@ struct Placement {
   const char* key;
 };
 constexpr Placement kImageButtons[] = {
-    {kTabKey, "CONTROL_KEY"},
-    {kTabMacro, "CONTROL_MACRO"},
-    {kTabMedia, "CONTROL_MEDIA"},
-    {kTabFunction, "CONTROL_FUNCTION"},
-    {kClear, "CONTROL_CLEAR"},
-    {kTitle, "CONTROL_TITLE"},
-    {kKeyboardButton, "CONTROL_OSK"},
-    {ui::kIdOk, "CONTROL_OK"},
-    {ui::kIdCancel, "CONTROL_CANCEL"},
-    {kApply, "CONTROL2_APPLY"},
+    {kTabKey, "CONTROL_KEY"},          {kTabMacro, "CONTROL_MACRO"},
+    {kTabMedia, "CONTROL_MEDIA"},      {kTabFunction, "CONTROL_FUNCTION"},
+    {kClear, "CONTROL_CLEAR"},         {kTitle, "CONTROL_TITLE"},
+    {kKeyboardButton, "CONTROL_OSK"},  {ui::kIdOk, "CONTROL_OK"},
+    {ui::kIdCancel, "CONTROL_CANCEL"}, {kApply, "CONTROL2_APPLY"},
     {kClose, "CONTROL_CLOSE"},
-    {kNewMacro, "FUNC_MACRO_ADD"},
-    {kDeleteMacro, "FUNC_MACRO_DELETE"},
-    {kRecord, "FUNC_MACRO_RECORD"},
-    {kDeleteAction, "FUNC_MACRO_DELETE2"},
-    {kClearActions, "FUNC_MACRO_CLEAR"},
-    {kMoveTop, "FUNC_MACRO_UP_TOP"},
-    {kMoveUp, "FUNC_MACRO_UP"},
-    {kMoveDown, "FUNC_MACRO_DOWN"},
-    {kMoveBottom, "FUNC_MACRO_DOWN_BOTTOM"},
 };
 constexpr Placement kPlainControls[] = {
     {kPageFrame, "CONTROL_MASK"},
@@ -79,24 +57,13 @@ constexpr Placement kPlainControls[] = {
     {kKeyField, "FUNC_KEY_INPUT"},
     {kMediaList, "FUNC_MEDIA_SELECT"},
     {kFunctionList, "FUNC_FUNCTION_SELECT"},
-    {kMacroList, "FUNC_MACRO_LIST"},
-    {kActionList, "FUNC_MACRO_LIST2"},
-    {kRecordDelay, "FUNC_MACRO_RECORD_DELAY"},
-    {kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2"},
-    {kCycles, "FUNC_MACRO_CYCLES"},
-    {kCyclesLabel, "FUNC_MACRO_CYCLES_PROMPT"},
 };
 
-// Which page shows which controls; the tab, frame and dialog buttons show on every page.
+// Which page shows which controls; the tab, frame and dialog buttons show on every page (the
+// macro page's are its pane's).
 constexpr int kKeyPageControls[] = {kKeyLabel, kKeyField, kKeyboardButton, kClear, kPickKey};
 constexpr int kMediaPageControls[] = {kMediaLabel, kMediaList, kClear};
 constexpr int kFunctionPageControls[] = {kFunctionLabel, kFunctionList, kClear};
-constexpr int kMacroPageControls[] = {kMacroList,    kNewMacro,    kDeleteMacro,      kCyclesLabel,
-                                      kCycles,       kActionList,  kRecord,           kDeleteAction,
-                                      kClearActions, kMoveTop,     kMoveUp,           kMoveDown,
-                                      kMoveBottom,   kRecordDelay, kRecordDelayLabel, kInsertKey};
-constexpr int kRowButtons[] = {kRecord, kDeleteAction, kClearActions, kMoveTop,
-                               kMoveUp, kMoveDown,     kMoveBottom};
 
 int PageOf(uint16_t type) {
   if (type == kEntryMacro || type == kEntryMedia || type == kEntryEditFunction) return type;
@@ -122,14 +89,10 @@ Tessaron_DlgComposite::Tessaron_DlgComposite(QWidget* owner, std::filesystem::pa
                                              CompositeContext context, CompositeHooks hooks)
     : ui::CBaseDialog(kTemplateId, owner, std::move(layout_file)),
       m_context(context),
-      m_hooks(std::move(hooks)),
-      m_editor(context.texts, context.prompter) {
+      m_hooks(std::move(hooks)) {
   setModal(true);
-  m_capture = std::make_unique<KeyCaptureFilter>(
-      [this](const CapturedKey& key) { return OnCapturedKey(key); });
-  m_recorder = std::make_unique<KeyCaptureFilter>(
-      [this](const CapturedKey& key) { return OnRecordedKey(key); });
-  m_editor.SetModifiedHandler([this] { EnableApply(true); });
+  m_capture = std::make_unique<ui::KeyCaptureFilter>(
+      [this](const ui::CapturedKey& key) { return OnCapturedKey(key); });
   if (!m_hooks.start_program) {
     m_hooks.start_program = [](const QString& program) {
       return QProcess::startDetached(program, {});
@@ -144,10 +107,7 @@ Tessaron_DlgComposite::Tessaron_DlgComposite(QWidget* owner, std::filesystem::pa
   BindCommands();
 }
 
-Tessaron_DlgComposite::~Tessaron_DlgComposite() {
-  m_capture->Remove();
-  m_recorder->Remove();
-}
+Tessaron_DlgComposite::~Tessaron_DlgComposite() { m_capture->Remove(); }
 
 void Tessaron_DlgComposite::SetTarget(int entry_number, int key_control_id, QRect key_screen_rect,
                                       QString key_name) {
@@ -212,14 +172,11 @@ void Tessaron_DlgComposite::BuildControls() {
   m_heading->setFont(label_font);
   QFont small_font = font();
   small_font.setPointSizeF(8.5);
-  for (int id :
-       {kKeyLabel, kMediaLabel, kFunctionLabel, kMacroLabel, kCyclesLabel, kRecordDelayLabel}) {
+  for (int id : {kKeyLabel, kMediaLabel, kFunctionLabel}) {
     auto* label = new QLabel(this);
-    label->setFont(id == kCyclesLabel || id == kRecordDelayLabel ? small_font : label_font);
+    label->setFont(label_font);
     RegisterControl(id, label);
   }
-  // The skin gives the macro combo box no label of its own.
-  Control(kMacroLabel)->hide();
   // Beside the title the skin draws in its header.
   m_edited_key = new QLabel(this);
   m_edited_key->setObjectName(QStringLiteral("edited_key"));
@@ -248,85 +205,27 @@ void Tessaron_DlgComposite::BuildControls() {
   RegisterControl(kFunctionList, m_functions);
   connect(m_functions, &QComboBox::activated, this, [this] { EnableApply(true); });
 
-  m_macros = new QComboBox(this);
-  m_macros->setEditable(true);
-  m_macros->setInsertPolicy(QComboBox::NoInsert);
-  m_macros->lineEdit()->setMaxLength(static_cast<int>(macros::kMaxNameLength));
-  RegisterControl(kMacroList, m_macros);
-  connect(m_macros, &QComboBox::activated, this, [this](int index) {
-    EndCellEdit();
-    m_editor.Select(index);
-    RefreshMacroList();
-    RefreshRows();
-  });
-  connect(m_macros->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-    const bool was_empty = m_editor.count() == 0;
-    m_editor.TypeName(text.toStdU16String());
-    if (was_empty) {
-      RefreshMacroList();
-      RefreshRows();
-    } else if (m_editor.selected() >= 0) {
-      const QSignalBlocker block(m_macros);
-      m_macros->setItemText(m_editor.selected(), text);
-    }
-  });
-
-  m_cycles = new QLineEdit(this);
-  m_cycles->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_cycles));
-  RegisterControl(kCycles, m_cycles);
-  connect(m_cycles, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const std::string corrected = m_editor.SetCyclesText(text.toStdString());
-    if (m_cycles->text() != Q(corrected)) m_cycles->setText(Q(corrected));
-  });
-
-  m_actions = new QTreeWidget(this);
-  m_actions->setColumnCount(3);
-  m_actions->setRootIsDecorated(false);
-  m_actions->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_actions->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_actions->setAllColumnsShowFocus(true);
-  m_actions->setUniformRowHeights(true);
-  m_actions->header()->setStretchLastSection(true);
-  m_actions->setColumnWidth(0, 70);
-  m_actions->setColumnWidth(1, 60);
-  m_actions->setColumnWidth(2, 76);
-  RegisterControl(kActionList, m_actions);
-  connect(m_actions, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-            if (current == nullptr) return;
-            const int row = m_actions->indexOfTopLevelItem(current);
-            if (row != m_editor.selected_row()) {
-              EndCellEdit();
-              m_editor.SelectRow(row);
-              m_row_just_selected = true;
-            }
-          });
-  connect(m_actions, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
-    if (m_row_just_selected) {
-      m_row_just_selected = false;
-      return;
-    }
-    BeginCellEdit(m_actions->indexOfTopLevelItem(item), column);
-  });
+  m_macro_pane = std::make_unique<macros::MacroPane>(
+      *this,
+      macros::MacroPaneContext{m_context.working, m_context.texts, m_context.prompter,
+                               m_context.settings, m_context.clock, [this] { EnableApply(true); },
+                               [this](QWidget* parent, PickerUse use, uint16_t current) {
+                                 return m_hooks.pick_key(parent, use, current);
+                               }});
+  // The pane's controls take the dialog's look.
+  for (int id : {kMacroLabel, kCyclesLabel, kRecordDelayLabel})
+    Control(id)->setFont(id == kMacroLabel ? label_font : small_font);
 
   // Plain buttons: the skin has no place or pictures for them; they sit beside the controls
-  // they serve (see SetPageFaces).
+  // they serve (see SetPageFaces and MacroPane::PlaceButtons).
   const QString plain_button = QStringLiteral(
       "QPushButton { color: #F0F2F6; background: #2A303B; border: 1px solid #3A404C; "
       "border-radius: 4px;"
       " padding: 2px 10px; } QPushButton:hover { background: #343B48; }"
       " QPushButton:disabled { color: #6A707C; }");
   m_pick_key = new QPushButton(this);
-  m_pick_key->setStyleSheet(plain_button);
   RegisterControl(kPickKey, m_pick_key);
-  m_insert_key = new QPushButton(this);
-  m_insert_key->setStyleSheet(plain_button);
-  RegisterControl(kInsertKey, m_insert_key);
-
-  m_record_delay = new QCheckBox(this);
-  RegisterControl(kRecordDelay, m_record_delay);
-  connect(m_record_delay, &QCheckBox::toggled, this, [this](bool on) { RememberRecordDelay(on); });
+  for (int id : {kPickKey, kInsertKey}) ControlAs<QPushButton>(id)->setStyleSheet(plain_button);
 
   for (const Placement& p : kImageButtons) {
     auto* button = new ui::CPngButton(this);
@@ -359,6 +258,7 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
       Faces(set + "_normal.jpg", set + "_over.jpg", set + "_down.jpg",
             has_disabled ? set + "_disable.jpg" : set + "_normal.jpg", set + "_down.jpg");
   for (const Placement& p : kImageButtons) PlaceImageButton(p.id, p.key, faces);
+  m_macro_pane->PlaceButtons(faces, m_frame->geometry());
   // Under the key field and its buttons: what cannot be captured here.
   const QRect field = m_key_field->geometry();
   int below = field.y() + field.height();
@@ -373,13 +273,6 @@ void Tessaron_DlgComposite::SetPageFaces(int page) {
   const int pick_x = field.x() + field.width() + 8;
   m_pick_key->setGeometry(pick_x, field.y(), std::max(frame_right - 20 - pick_x, 120),
                           field.height());
-  // Under the record-delay check box, in the column of the row buttons.
-  const QRect delay_box = Control(kRecordDelay)->geometry();
-  const QRect move_top = Control(kMoveTop)->geometry();
-  const int frame_bottom = frame_rect.isEmpty() ? height() : frame_rect.y() + frame_rect.height();
-  const int insert_y = delay_box.y() + delay_box.height() + 6;
-  m_insert_key->setGeometry(move_top.x(), insert_y, std::max(frame_right - 20 - move_top.x(), 120),
-                            std::clamp(frame_bottom - 4 - insert_y, 20, 28));
   // Beside the dialog's buttons, from the frame's left edge.
   if (const QWidget* apply = Control(kApply)) {
     const int left = m_frame->geometry().x();
@@ -414,32 +307,16 @@ void Tessaron_DlgComposite::ApplyTexts() {
       ->setText(m_macro_only ? QString() : Q(t.Text("IDS_COMPOSITE_SELECT_FUNCTION")));
   Button(ui::kIdOk)->setText(Q(t.Text("IDS_COMPOSITE_OK")));
   Button(ui::kIdCancel)->setText(Q(t.Text("IDS_COMPOSITE_CANCEL")));
-  Button(kDeleteAction)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DELETE")));
-  Button(kClearActions)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_CLEAR")));
-  Button(kMoveTop)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_UPTOP")));
-  Button(kMoveUp)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_UP")));
-  Button(kMoveDown)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DOWN")));
-  Button(kMoveBottom)->setText(Q(t.Text("IDS_COMPOSITE_MACRO_ACTION_DOWNBOTTOM")));
-  Button(kRecord)->setText(Q(t.Text(m_editor.recording() ? "IDS_MACRO_ACTION_STOP_RECORD"
-                                                         : "IDS_COMPOSITE_MACRO_ACTION_RECORD")));
-  Button(kNewMacro)->setText(QStringLiteral("+"));
-  Button(kDeleteMacro)->setText(QStringLiteral("\u2212"));
   ControlAs<QLabel>(kKeyLabel)->setText(Q(t.Text("IDS_KEYBOARD_KEY_SINGLE")));
   ControlAs<QLabel>(kMediaLabel)->setText(Q(t.Text("IDS_MEDIA_EDIT")));
   ControlAs<QLabel>(kFunctionLabel)->setText(Q(t.Text("IDS_FUNCTION_EDIT")));
-  ControlAs<QLabel>(kMacroLabel)->setText(Q(t.Text("IDS_MACRO_NAME")));
-  ControlAs<QLabel>(kCyclesLabel)->setText(Q(t.Text("IDS_MACRO_CYCLES")));
-  ControlAs<QLabel>(kRecordDelayLabel)->setText(Q(t.Text("IDS_MACRO_RECORD_DELAY")));
   m_key_field->setPlaceholderText(Q(t.Text("IDS_KEY_PROMPT")));
   m_pick_key->setText(Q(t.Text("IDS_KEY_PICKER_BUTTON")));
-  m_insert_key->setText(Q(t.Text("IDS_KEY_PICKER_INSERT")));
   std::string hint = t.Text("IDS_KEY_CAPTURE_HINT");
   if (hint == "#Error" || hint.empty()) hint = kCaptureHintFallback;
   m_hint->setText(Q(hint));
   m_kept_note->setText(Q(t.Text("IDS_KEY_KEPT_BY_PROGRAM")));
-  m_actions->setHeaderLabels({Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_KEYS")),
-                              Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_ACTION")),
-                              Q(t.Text("IDS_MACRO_MACRO_ACTION_COLUME_DELAY"))});
+  m_macro_pane->ApplyTexts();
 }
 
 // --- Opening ---
@@ -459,22 +336,7 @@ void Tessaron_DlgComposite::OnInitDialog() {
     m_functions->addItem(Q(t.Text(EditFunctionNameId(i))));
   m_functions->setCurrentIndex(0);
 
-  {
-    std::lock_guard lock(m_context.working.lock());
-    m_editor.Open(m_context.working.macros());
-  }
-  // The record-delay option: anything but "0" or "1" is stored back as "0".
-  std::string delay = m_context.settings.Read(RecordDelayValueName(), "0");
-  if (delay != "0" && delay != "1") delay = "0";
-  m_context.settings.Write(RecordDelayValueName(), delay);
-  {
-    const QSignalBlocker block(m_record_delay);
-    m_record_delay->setChecked(delay == "1");
-  }
-  m_editor.SetRecordDelay(delay == "1");
-  m_cycles->setText(QStringLiteral("1"));
-  m_macro_page_loaded = false;
-  EndCellEdit();
+  m_macro_pane->Open();
 
   m_type = kEntryDefault;
   m_value = 0;
@@ -534,13 +396,12 @@ void Tessaron_DlgComposite::ShowPage(bool initial) {
   set_visible(kKeyPageControls, false);
   set_visible(kMediaPageControls, false);
   set_visible(kFunctionPageControls, false);
-  set_visible(kMacroPageControls, false);
+  m_macro_pane->SetShown(false);
   m_hint->setVisible(false);
-  StopRecording();
-  EndCellEdit();
+  m_macro_pane->EndEditing();
   switch (page) {
     case kEntryMacro:
-      set_visible(kMacroPageControls, true);
+      m_macro_pane->SetShown(true);
       break;
     case kEntryMedia:
       set_visible(kMediaPageControls, true);
@@ -567,25 +428,13 @@ void Tessaron_DlgComposite::ShowPage(bool initial) {
   } else {
     m_capture->Remove();
   }
-  if (page == kEntryMacro && !m_macro_page_loaded) SelectMacroForPage();
+  if (page == kEntryMacro) m_macro_pane->Load(m_value);
   if (initial && page == kEntryMedia && m_value < kMediaCount)
     m_media->setCurrentIndex(static_cast<int>(m_value));
   if (initial && page == kEntryEditFunction &&
       m_value < static_cast<uint32_t>(kEditFunctionCount)) {
     m_functions->setCurrentIndex(static_cast<int>(m_value));
   }
-}
-
-void Tessaron_DlgComposite::SelectMacroForPage() {
-  m_macro_page_loaded = true;
-  int index = -1;
-  if (m_editor.count() > 0) {
-    const int named = m_type == kEntryMacro && m_value != 0 ? m_editor.IndexOfId(m_value) : -1;
-    index = named >= 0 ? named : 0;
-  }
-  m_editor.Select(index);
-  RefreshMacroList();
-  RefreshRows();
 }
 
 void Tessaron_DlgComposite::PressTab(uint16_t type) {
@@ -613,9 +462,9 @@ void Tessaron_DlgComposite::EnableApply(bool on) {
   if (QWidget* apply = Control(kApply)) apply->setEnabled(on);
 }
 
-// --- Capture and recording ---
+// --- Capture ---
 
-bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
+bool Tessaron_DlgComposite::OnCapturedKey(const ui::CapturedKey& key) {
   if (!isVisible()) return false;
   switch (SingleKeyVerdict(key.key_code, key.release, key.auto_repeat)) {
     case CaptureVerdict::kPassOn:
@@ -635,173 +484,6 @@ bool Tessaron_DlgComposite::OnCapturedKey(const CapturedKey& key) {
   m_type = kEntrySingleKey;
   EnableApply(true);
   return true;
-}
-
-bool Tessaron_DlgComposite::OnRecordedKey(const CapturedKey& key) {
-  const size_t before = m_editor.rows().size();
-  const bool swallowed = m_editor.OnKeyEvent(
-      {key.key_code, key.release, key.auto_repeat, key.timestamp_ms}, m_context.clock.Now());
-  if (m_editor.rows().size() != before) RefreshRows();
-  return swallowed;
-}
-
-void Tessaron_DlgComposite::StartRecording() {
-  if (m_editor.recording() || m_editor.selected() < 0) return;
-  EndCellEdit();
-  m_editor.StartRecording(m_context.clock.Now());
-  m_recorder->Install();
-  RefreshMacroButtons();
-}
-
-void Tessaron_DlgComposite::StopRecording() {
-  m_recorder->Remove();
-  if (!m_editor.recording()) return;
-  m_editor.StopRecording();
-  RefreshMacroButtons();
-}
-
-// --- The macro page ---
-
-void Tessaron_DlgComposite::RefreshMacroList() {
-  const QSignalBlocker block(m_macros);
-  m_macros->clear();
-  for (int i = 0; i < m_editor.count(); ++i) {
-    m_macros->addItem(QString::fromStdU16String(macros::Name(m_editor.record(i))));
-  }
-  m_macros->setCurrentIndex(m_editor.selected());
-  if (m_editor.selected() < 0) m_macros->setEditText(QString());
-  m_cycles->setText(Q(m_editor.cycles_text()));
-  RefreshMacroButtons();
-}
-
-void Tessaron_DlgComposite::RefreshMacroButtons() {
-  const bool selected = m_editor.selected() >= 0;
-  for (int id : kRowButtons) Button(id)->setEnabled(selected);
-  m_insert_key->setEnabled(selected);
-  const bool recording = m_editor.recording();
-  Button(kNewMacro)->setEnabled(!recording);
-  Button(kDeleteMacro)->setEnabled(!recording);
-  m_macros->setEnabled(!recording);
-  Button(kRecord)->SetSelected(recording);
-  Button(kRecord)->setText(QString::fromStdString(m_context.texts.Text(
-      recording ? "IDS_MACRO_ACTION_STOP_RECORD" : "IDS_COMPOSITE_MACRO_ACTION_RECORD")));
-}
-
-void Tessaron_DlgComposite::RefreshRows() {
-  EndCellEdit();
-  const QSignalBlocker block(m_actions);
-  m_actions->clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(m_editor.rows().size()));
-  for (const macros::MacroAction& action : m_editor.rows()) {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, Q(KeyLabel(action.key_code, m_context.texts, ActiveKeyLayout())));
-    item->setText(1, action.state == macros::kRelease ? kReleaseText : kPressText);
-    item->setText(2, QString::number(action.delay_ms));
-    item->setForeground(0, kGreyText);
-    item->setForeground(1, kGreyText);
-    items.append(item);
-  }
-  m_actions->addTopLevelItems(items);
-  const int row = m_editor.selected_row();
-  if (row >= 0 && row < items.size()) {
-    m_actions->setCurrentItem(items[row]);
-    m_actions->scrollToItem(items[row]);
-  }
-  m_row_just_selected = false;
-}
-
-void Tessaron_DlgComposite::BeginCellEdit(int row, int column) {
-  EndCellEdit();
-  if (row < 0 || row >= static_cast<int>(m_editor.rows().size()) || column < 0 || column > 2)
-    return;
-  QTreeWidgetItem* item = m_actions->topLevelItem(row);
-  if (item == nullptr) return;
-  m_editor.SelectRow(row);
-  const macros::MacroAction action = m_editor.rows()[static_cast<size_t>(row)];
-  QWidget* editor = nullptr;
-  if (column == 0) {
-    auto* key_list = new QComboBox();
-    for (int id = 0; id < kMacroEditorKeyCount; ++id) {
-      key_list->addItem(Q(KeyNameFromKeyId(static_cast<uint16_t>(id), m_context.texts)));
-    }
-    const uint16_t key_id = KeyIdFromKeyCode(action.key_code);
-    if (key_id < kMacroEditorKeyCount) key_list->setCurrentIndex(key_id);
-    connect(key_list, &QComboBox::activated, this, [this, row](int index) {
-      m_editor.SetRowKey(row, KeyCodeFromKeyId(static_cast<uint16_t>(index)));
-      QMetaObject::invokeMethod(
-          this, [this] { RefreshRows(); }, Qt::QueuedConnection);
-    });
-    editor = key_list;
-  } else if (column == 1) {
-    auto* states = new QComboBox();
-    states->addItems({kPressText, kReleaseText});
-    states->setCurrentIndex(action.state == macros::kRelease ? 1 : 0);
-    connect(states, &QComboBox::activated, this, [this, row](int index) {
-      m_editor.SetRowState(row, static_cast<uint16_t>(index));
-      QMetaObject::invokeMethod(
-          this, [this] { RefreshRows(); }, Qt::QueuedConnection);
-    });
-    editor = states;
-  } else {
-    StopRecording();
-    auto* delay = new QLineEdit(QString::number(action.delay_ms));
-    delay->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), delay));
-    delay->selectAll();
-    connect(delay, &QLineEdit::editingFinished, this, [this] {
-      QMetaObject::invokeMethod(
-          this, [this] { EndCellEdit(); }, Qt::QueuedConnection);
-    });
-    editor = delay;
-  }
-  m_cell_editor = editor;
-  m_cell_row = row;
-  m_cell_column = column;
-  m_actions->setItemWidget(item, column, editor);
-  editor->setFocus();
-}
-
-void Tessaron_DlgComposite::EndCellEdit() {
-  if (m_cell_editor == nullptr) return;
-  QWidget* editor = m_cell_editor;
-  const int row = m_cell_row;
-  const int column = m_cell_column;
-  m_cell_editor = nullptr;
-  m_cell_row = -1;
-  m_cell_column = -1;
-  if (column == 2) {
-    const auto* field = qobject_cast<QLineEdit*>(editor);
-    if (field != nullptr && row >= 0 && row < static_cast<int>(m_editor.rows().size())) {
-      const uint32_t stored = m_editor.CommitDelay(row, field->text().toStdString());
-      if (QTreeWidgetItem* item = m_actions->topLevelItem(row))
-        item->setText(2, QString::number(stored));
-    }
-  }
-  if (QTreeWidgetItem* item = m_actions->topLevelItem(row))
-    m_actions->removeItemWidget(item, column);
-  else
-    editor->deleteLater();
-}
-
-bool Tessaron_DlgComposite::MacroReferenced(uint16_t id) const {
-  // Every entry of every layer is looked at: a key that names the macro anywhere makes the user
-  // decide.
-  std::lock_guard lock(m_context.working.lock());
-  for (int i = 0; i < kEntryCount; ++i) {
-    const KeyEntry entry = m_context.working.entry(i);
-    if (entry.type == kEntryMacro && entry.value == id) return true;
-  }
-  return false;
-}
-
-std::string Tessaron_DlgComposite::RecordDelayValueName() const {
-  return m_context.texts.Text("IDS_MACRO_ACTION_RECORD_DELAY");
-}
-
-void Tessaron_DlgComposite::RememberRecordDelay(bool on) {
-  m_editor.SetRecordDelay(on);
-  m_context.settings.Write(RecordDelayValueName(), on ? "1" : "0");
 }
 
 QStringList Tessaron_DlgComposite::OnScreenKeyboards() {
@@ -844,16 +526,6 @@ void Tessaron_DlgComposite::PickKeyForPage() {
   EnableApply(true);
 }
 
-void Tessaron_DlgComposite::InsertPickedKey() {
-  StopRecording();
-  EndCellEdit();
-  if (m_editor.selected() < 0) return;
-  const int row = m_editor.selected_row();
-  const uint16_t current = row >= 0 ? m_editor.rows()[static_cast<size_t>(row)].key_code : 0;
-  const uint16_t key = m_hooks.pick_key(this, PickerUse::kMacro, current);
-  if (key != 0 && m_editor.InsertKeyStroke(key)) RefreshRows();
-}
-
 // --- Commands ---
 
 void Tessaron_DlgComposite::BindCommands() {
@@ -864,74 +536,27 @@ void Tessaron_DlgComposite::BindCommands() {
   BindCommand(kClear, this, &Tessaron_DlgComposite::Clear);
   BindCommand(kKeyboardButton, this, &Tessaron_DlgComposite::StartOnScreenKeyboard);
   BindCommand(kPickKey, this, &Tessaron_DlgComposite::PickKeyForPage);
-  BindCommand(kInsertKey, this, &Tessaron_DlgComposite::InsertPickedKey);
   BindCommand(kApply, [this] { DoApply(); });
   BindCommand(kClose, [this] { SendCommand(ui::kIdCancel); });
-  BindCommand(kNewMacro, [this] {
-    EndCellEdit();
-    if (!m_editor.NewMacro()) return;
-    RefreshMacroList();
-    RefreshRows();
-  });
-  BindCommand(kDeleteMacro, [this] {
-    EndCellEdit();
-    if (!m_editor.DeleteMacro([this](uint16_t macro_id) { return MacroReferenced(macro_id); }))
-      return;
-    RefreshMacroList();
-    RefreshRows();
-  });
-  BindCommand(kRecord, [this] {
-    if (m_editor.recording()) {
-      StopRecording();
-    } else {
-      StartRecording();
-    }
-  });
-  BindCommand(kDeleteAction, [this] {
-    EndCellEdit();
-    m_editor.DeleteRow();
-    RefreshRows();
-  });
-  BindCommand(kClearActions, [this] {
-    EndCellEdit();
-    if (m_editor.ClearRows()) RefreshRows();
-  });
-  for (const auto& [id, move] :
-       {std::pair{kMoveTop, macros::RowMove::kTop}, std::pair{kMoveUp, macros::RowMove::kUp},
-        std::pair{kMoveDown, macros::RowMove::kDown},
-        std::pair{kMoveBottom, macros::RowMove::kBottom}}) {
-    BindCommand(id, [this, move] {
-      EndCellEdit();
-      m_editor.MoveRow(move);
-      RefreshRows();
-    });
-  }
 }
 
 bool Tessaron_DlgComposite::DoApply() {
-  EndCellEdit();
-  StopRecording();
   // The macro list first: keys whose macro went away are unbound.
-  const profiles::MacroCommitResult commit =
-      profiles::CommitMacroList(m_context.working, m_editor.PrepareCommit());
-  m_editor.MarkCommitted();
+  const profiles::MacroCommitResult commit = m_macro_pane->Commit();
   if (m_hooks.reset_key_button) {
     for (int index : commit.unbound) m_hooks.reset_key_button(index);
   }
   if (!commit.changed.empty() && m_hooks.enable_main_apply) m_hooks.enable_main_apply();
 
+  const macros::MacroChoice macro = m_macro_pane->Choice();
   // After a delete nothing is selected: the key stays as the delete left it.
-  const bool nothing_chosen =
-      m_type == kEntryMacro && m_editor.count() > 0 && m_editor.selected() < 0;
+  const bool nothing_chosen = m_type == kEntryMacro && macro.nothing_chosen;
   AssignmentChoice choice;
   choice.type = m_type;
   choice.captured_key = m_captured;
-  choice.macro_list_empty = m_editor.count() == 0;
-  if (!choice.macro_list_empty) {
-    const int selected = m_editor.selected() >= 0 ? m_editor.selected() : 0;
-    choice.macro_id = m_editor.record(selected).id;
-  }
-  choice.loop_count = static_cast<uint16_t>(m_cycles->text().toUInt());
+  choice.macro_list_empty = macro.list_empty;
+  choice.macro_id = macro.macro_id;
+  choice.loop_count = macro.loop_count;
   choice.media_index = static_cast<uint32_t>(std::max(m_media->currentIndex(), 0));
   choice.function_index = static_cast<uint32_t>(std::max(m_functions->currentIndex(), 0));
   const NewAssignment assignment = BuildAssignment(m_entry_number, choice);
@@ -955,7 +580,7 @@ bool Tessaron_DlgComposite::DoApply() {
   if (m_hooks.refresh_key_button) m_hooks.refresh_key_button(m_entry_number);
   if (m_hooks.refresh_tooltips) m_hooks.refresh_tooltips();
   EnableApply(false);
-  m_editor.ClearModified();
+  m_macro_pane->ClearModified();
   if (m_hooks.enable_main_apply) m_hooks.enable_main_apply();
   return true;
 }
@@ -987,9 +612,7 @@ void Tessaron_DlgComposite::Closing() {
   if (!m_open) return;
   m_open = false;
   m_capture->Remove();
-  StopRecording();
-  EndCellEdit();
-  m_editor.Close();
+  m_macro_pane->Close();
   EnableApply(false);
   --m_open_count;
   if (m_hooks.closed) m_hooks.closed(m_key_control_id);
@@ -997,7 +620,7 @@ void Tessaron_DlgComposite::Closing() {
 
 void Tessaron_DlgComposite::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1) {
-    if (!m_editor.recording() && m_hooks.help) m_hooks.help();
+    if (!m_macro_pane->Recording() && m_hooks.help) m_hooks.help();
     event->accept();
     return;
   }

@@ -14,19 +14,18 @@
 #include "base/prompter.h"
 #include "base/text_source.h"
 #include "keys/key_picker.h"
-#include "keys/widgets/key_capture_filter.h"
-#include "keys/widgets/view_settings.h"
+#include "keys/view_settings.h"
 #include "macros/macro_editor.h"
+#include "macros/widgets/macro_pane.h"
 #include "profiles/profile_data.h"
 #include "ui/widgets/base_dialog.h"
+#include "ui/widgets/key_capture_filter.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tessaron::keys {
 
@@ -45,31 +44,16 @@ inline constexpr int kMediaLabel = 1202;
 inline constexpr int kMediaList = 1128;
 inline constexpr int kFunctionLabel = 1203;
 inline constexpr int kFunctionList = 1129;
-inline constexpr int kMacroLabel = 1200;
-inline constexpr int kMacroList = 1126;
-inline constexpr int kCyclesLabel = 1130;
-inline constexpr int kCycles = 1125;
-inline constexpr int kActionList = 1019;
-inline constexpr int kNewMacro = 1017;
-inline constexpr int kDeleteMacro = 1018;
-inline constexpr int kRecord = 1020;
-inline constexpr int kDeleteAction = 1021;
-inline constexpr int kClearActions = 1022;
-inline constexpr int kMoveTop = 1023;
-inline constexpr int kMoveUp = 1024;
-inline constexpr int kMoveDown = 1025;
-inline constexpr int kMoveBottom = 1026;
-inline constexpr int kRecordDelay = 1027;
-inline constexpr int kRecordDelayLabel = 1133;
 inline constexpr int kTitle = 1131;
 inline constexpr int kKeyboardButton = 1132;
 inline constexpr int kApply = 1015;
 inline constexpr int kClose = 1147;
-// Ours: choosing a key by name (key page), inserting a key by name (macro page).
+// Ours: choosing a key by name (key page).
 inline constexpr int kPickKey = 1204;
-inline constexpr int kInsertKey = 1205;
 // The opener's control id that puts the dialog in macro-only mode (G9).
 inline constexpr int kMacroOnlyOpener = 1143;
+// The macro page's controls are its pane's.
+using namespace macros::macro_pane_id;
 }  // namespace composite_id
 
 // What the dialog works on.
@@ -130,18 +114,17 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   uint16_t Captured() const { return m_captured; }
   bool ApplyEnabled() const;
   bool Capturing() const { return m_capture->installed(); }
-  macros::MacroEditor& Editor() { return m_editor; }
-  QTreeWidget* ActionList() const { return m_actions; }
+  // The macro page's (see MacroPane).
+  macros::MacroEditor& Editor() { return m_macro_pane->Editor(); }
+  QTreeWidget* ActionList() const { return m_macro_pane->ActionList(); }
+  void BeginCellEdit(int row, int column) { m_macro_pane->BeginCellEdit(row, column); }
+  QWidget* CellEditor() const { return m_macro_pane->CellEditor(); }
+  void EndCellEdit() { m_macro_pane->EndCellEdit(); }
   // The line saying that this computer's program keeps the assignment, not the keyboard (G keys
   // and the keyboard's default profile); null text when hidden.
   QString KeptNote() const;
   // The edited key's name: its key name, or "G3 (B)".
   QString EntryName() const;
-  // In-place editing of a cell of the selected row: a drop-down for the key (column 0) and the
-  // press/release state (1), a digits-only field for the delay (2).
-  void BeginCellEdit(int row, int column);
-  QWidget* CellEditor() const { return m_cell_editor; }
-  void EndCellEdit();
   // Replaces the key picker (tests answer for the modal dialog).
   void SetKeyPicker(std::function<uint16_t(QWidget*, PickerUse, uint16_t)> pick) {
     m_hooks.pick_key = std::move(pick);
@@ -170,26 +153,13 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   void EnableApply(bool on);
   bool DoApply();
   void Closing();
-  bool OnCapturedKey(const CapturedKey& key);
-  bool OnRecordedKey(const CapturedKey& key);
-  void StartRecording();
-  void StopRecording();
-  void RefreshMacroList();
-  void RefreshRows();
-  void RefreshMacroButtons();
-  void SelectMacroForPage();
-  bool MacroReferenced(uint16_t id) const;
+  bool OnCapturedKey(const ui::CapturedKey& key);
   void StartOnScreenKeyboard();
   void PickKeyForPage();
-  void InsertPickedKey();
-  void RememberRecordDelay(bool on);
-  std::string RecordDelayValueName() const;
 
   CompositeContext m_context;
   CompositeHooks m_hooks;
-  macros::MacroEditor m_editor;
-  std::unique_ptr<KeyCaptureFilter> m_capture;
-  std::unique_ptr<KeyCaptureFilter> m_recorder;
+  std::unique_ptr<ui::KeyCaptureFilter> m_capture;
 
   int m_entry_number = 0;
   int m_key_control_id = 0;
@@ -203,8 +173,6 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   uint16_t m_type = 0;
   uint32_t m_value = 0;
   uint16_t m_captured = 0;
-  bool m_macro_page_loaded = false;
-  bool m_row_just_selected = false;
 
   QLabel* m_frame = nullptr;
   QLabel* m_heading = nullptr;
@@ -213,15 +181,8 @@ class Tessaron_DlgComposite final : public ui::CBaseDialog {
   QLineEdit* m_key_field = nullptr;
   QComboBox* m_media = nullptr;
   QComboBox* m_functions = nullptr;
-  QComboBox* m_macros = nullptr;
-  QLineEdit* m_cycles = nullptr;
-  QTreeWidget* m_actions = nullptr;
-  QCheckBox* m_record_delay = nullptr;
   QPushButton* m_pick_key = nullptr;
-  QPushButton* m_insert_key = nullptr;
-  QWidget* m_cell_editor = nullptr;
-  int m_cell_row = -1;
-  int m_cell_column = -1;
+  std::unique_ptr<macros::MacroPane> m_macro_pane;
 };
 
 }  // namespace tessaron::keys

@@ -12,11 +12,6 @@ namespace tessaron::keys {
 
 namespace {
 
-std::unique_ptr<KeyLayout>& Active() {
-  static std::unique_ptr<KeyLayout> layout;
-  return layout;
-}
-
 std::unique_ptr<KeyLayout> FromX11() {
   auto* x11 =
       qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -57,10 +52,6 @@ std::unique_ptr<KeyLayout> DesktopKeyLayout() {
   const char* variant = std::getenv("XKB_DEFAULT_VARIANT");
   return KeyLayout::FromNames(layout, variant != nullptr ? variant : "");
 }
-
-const KeyLayout* ActiveKeyLayout() { return Active().get(); }
-
-void SetActiveKeyLayout(std::unique_ptr<KeyLayout> layout) { Active() = std::move(layout); }
 
 KeyLegendPatch::KeyLegendPatch(QWidget* button, LayoutLegend legend, QColor cap)
     : QWidget(button), m_legend(std::move(legend)), m_cap(cap) {

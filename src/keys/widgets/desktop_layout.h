@@ -15,10 +15,6 @@ namespace tessaron::keys {
 // the language files' names.
 std::unique_ptr<KeyLayout> DesktopKeyLayout();
 
-// The layout every key label of the program follows; nullptr for the language's names.
-const KeyLayout* ActiveKeyLayout();
-void SetActiveKeyLayout(std::unique_ptr<KeyLayout> layout);
-
 // The legend of a key on the user's layout, drawn over a key button's picture where the
 // picture's printed (US) legend differs. It ignores the mouse.
 class KeyLegendPatch final : public QWidget {

@@ -1,4 +1,4 @@
-#include "keys/widgets/key_capture_filter.h"
+#include "ui/widgets/key_capture_filter.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include "keys/key_capture.h"
 #include "keys/key_tables.h"
 
-namespace tessaron::keys {
+namespace tessaron::ui {
 
 namespace {
 
@@ -62,18 +62,19 @@ uint8_t VirtualKeyOfQtKey(int qt_key, bool keypad) {
 uint16_t KeyCodeOfEvent(const QKeyEvent& event) {
   const quint32 scan = event.nativeScanCode();
   if (OnWindows() && scan != 0) {
-    return KeyCodeFromNative(NativeKeyFromWindows(event.nativeVirtualKey(), scan));
+    return keys::KeyCodeFromNative(keys::NativeKeyFromWindows(event.nativeVirtualKey(), scan));
   }
-  if (!OnWindows() && scan > kXKeycodeOffset && scan - kXKeycodeOffset <= 0xFFFF) {
-    if (auto native = NativeKeyFromEvdev(static_cast<uint16_t>(scan - kXKeycodeOffset))) {
-      return KeyCodeFromNative(*native);
+  if (!OnWindows() && scan > keys::kXKeycodeOffset && scan - keys::kXKeycodeOffset <= 0xFFFF) {
+    if (auto native =
+            keys::NativeKeyFromEvdev(static_cast<uint16_t>(scan - keys::kXKeycodeOffset))) {
+      return keys::KeyCodeFromNative(*native);
     }
     return 0;
   }
   const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
   const uint8_t vk = VirtualKeyOfQtKey(event.key(), keypad);
   if (vk == 0) return 0;
-  uint16_t code = KeyCodeFromEvent(vk, 0);
+  uint16_t code = keys::KeyCodeFromEvent(vk, 0);
   // Without a scan code the keypad's Enter cannot be told apart by its virtual key.
   if (keypad && code == 0x01C) code = 0x11C;
   return code;
@@ -108,7 +109,7 @@ bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
   const uint16_t code = KeyCodeOfEvent(*key_event);
   if (type == QEvent::ShortcutOverride) {
     // Claim the key from shortcuts when it will be taken; the press itself follows.
-    if (code == 0 || IsMediaKey(code) != 0) return false;
+    if (code == 0 || keys::IsMediaKey(code) != 0) return false;
     event->accept();
     return true;
   }
@@ -121,4 +122,4 @@ bool KeyCaptureFilter::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-}  // namespace tessaron::keys
+}  // namespace tessaron::ui

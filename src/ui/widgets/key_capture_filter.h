@@ -7,7 +7,7 @@
 
 class QKeyEvent;
 
-namespace tessaron::keys {
+namespace tessaron::ui {
 
 // One key event as capture sees it.
 struct CapturedKey {
@@ -51,4 +51,4 @@ class KeyCaptureFilter final : public QObject {
   bool m_installed = false;
 };
 
-}  // namespace tessaron::keys
+}  // namespace tessaron::ui
