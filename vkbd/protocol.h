@@ -71,8 +71,9 @@ class FrameReader {
   // The next whole frame; nullopt when more bytes are needed or the stream is bad().
   std::optional<Frame> Next() {
     if (m_bad || m_buffer.size() < 5) return std::nullopt;
-    const uint32_t length = static_cast<uint32_t>(m_buffer[0]) | (m_buffer[1] << 8) |
-                            (m_buffer[2] << 16) | (static_cast<uint32_t>(m_buffer[3]) << 24);
+    const uint32_t length =
+        static_cast<uint32_t>(m_buffer[0]) | (static_cast<uint32_t>(m_buffer[1]) << 8) |
+        (static_cast<uint32_t>(m_buffer[2]) << 16) | (static_cast<uint32_t>(m_buffer[3]) << 24);
     if (length == 0 || length > kMaxFrame) {
       m_bad = true;
       return std::nullopt;

@@ -352,7 +352,8 @@ void PreviewEngine::Draw(Levels& levels, const PreviewInput& in, bool fast_fade,
   for (uint8_t k : T().key_order) {
     uint8_t& b = levels.brightness[k];
     b = fast_fade ? FadeFast(b) : FadeStandard(b);
-    const Colour c = wheel_colours ? Wheel()[levels.wheel[k] % kWheelSize] : in.colour & 0xFFFFFF;
+    const Colour c = wheel_colours ? Wheel()[static_cast<size_t>(levels.wheel[k] % kWheelSize)]
+                                   : in.colour & 0xFFFFFF;
     m_frame[k] = Scale(c, b);
   }
 }

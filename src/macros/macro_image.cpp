@@ -46,8 +46,8 @@ std::array<uint16_t, 2> EncodeAction(const MacroAction& action) {
     default:
       break;
   }
-  const auto w0 =
-      static_cast<uint16_t>(units | (kind << 12) | (action.state == kRelease ? 0 : kPressBit));
+  const auto w0 = static_cast<uint16_t>(units | (uint32_t{kind} << 12) |
+                                        (action.state == kRelease ? 0u : kPressBit));
   return {w0, data};
 }
 

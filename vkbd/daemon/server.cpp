@@ -266,7 +266,9 @@ void Server::Handle(Client& client, const protocol::Frame& frame) {
     case Message::kFault: {
       if (p.size() != 6 && p.size() != 9) return Answer(client, false, "bad request");
       const int count = static_cast<int>(std::min<uint32_t>(
-          p[1] | (p[2] << 8) | (p[3] << 16) | (static_cast<uint32_t>(p[4]) << 24), 1000000));
+          static_cast<uint32_t>(p[1]) | (static_cast<uint32_t>(p[2]) << 8) |
+              (static_cast<uint32_t>(p[3]) << 16) | (static_cast<uint32_t>(p[4]) << 24),
+          1000000));
       const auto kind = static_cast<protocol::Fault>(p[0]);
       if (p.size() == 9) {
         DeviceModel::AimedFault aimed;
